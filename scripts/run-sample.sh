@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the UDF library and the reference host, then sorts the sample file:
+# the items of samples/orders.json ordered by customer, and the customers of
+# the three latest orders.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DZELVORA_BUILD_TESTS=OFF
+cmake --build build/release -j "$(nproc)"
+
+host=build/release/host/zelvora-udf-host
+lib=build/release/libjson_array_sort.so
+echo "items by customer:"
+"$host" --lib "$lib" --order customer --column item samples/orders.json
+echo "customers of the three latest orders:"
+"$host" --lib "$lib" --order placed --column customer -n 3 --desc samples/orders.json
