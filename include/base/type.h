@@ -26,7 +26,7 @@ struct Timestamp {
   int64_t ts_;  // microseconds since 1970-01-01 00:00:00 UTC
 
   Timestamp() : ts_(0) {}
-  explicit Timestamp(int64_t ts) : ts_(ts < 0 ? 0 : ts) {}
+  Timestamp(int64_t ts) : ts_(ts < 0 ? 0 : ts) {}  // NOLINT
 
   // ts_ + b.ts_ through the value constructor. A sum that leaves the 64-bit
   // range has the sign of ts_: it saturates at INT64_MAX or clamps to 0.
@@ -98,7 +98,7 @@ struct Date {
   int32_t date_;  // YYYYMMDD; 0 is no date
 
   Date() : date_(0) {}
-  explicit Date(int32_t date) : date_(date) {}
+  Date(int32_t date) : date_(date) {}  // NOLINT
   // The day year-month-day, or 0 when that is no real date.
   Date(int32_t year, int32_t month, int32_t day)
       : date_(internal::IsDay(year, month, day)
