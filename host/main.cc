@@ -1,8 +1,10 @@
 // zelvora-udf-host: a reference host that loads a UDF library and calls
-// json_array_sort the way the host engine does.
+// json_array_sort, or a UDF of one string argument, the way the host engine
+// does.
 //
 //   zelvora-udf-host --lib LIB --order K --column V [-n N] [--desc] [FILE]
 //   zelvora-udf-host --lib LIB --order K --column V --rows [FILE]
+//   zelvora-udf-host --lib LIB --function NAME [--rows] [FILE]
 //
 // One call reads the whole of FILE (or standard input) as one JSON text and
 // prints the result. --rows reads one JSON text per line, prints one result
@@ -15,10 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "udf_host.h"
 
@@ -31,17 +35,20 @@ namespace {
 const char kUsage[] =
     "usage: zelvora-udf-host --lib LIB --order FIELD --column FIELD\n"
     "                        [-n COUNT] [--desc] [--rows] [FILE]\n"
+    "       zelvora-udf-host --lib LIB --function NAME [--rows] [FILE]\n"
     "\n"
-    "Loads the UDF library LIB, resolves json_array_sort and calls it on the\n"
-    "JSON text in FILE (standard input when FILE is - or absent).\n"
+    "Loads the UDF library LIB, resolves json_array_sort (or NAME) and\n"
+    "calls it on the text in FILE (standard input when FILE is - or absent).\n"
     "\n"
     "  --lib LIB        path of the UDF shared library\n"
+    "  --function NAME  call NAME(ctx, text, out), a UDF of one string\n"
+    "                   argument, instead of json_array_sort\n"
     "  --order FIELD    name of the field to sort by\n"
     "  --column FIELD   name of the field whose values are returned\n"
     "  -n COUNT         at most COUNT values, a 32-bit integer; -1 for all\n"
     "                   (default -1)\n"
     "  --desc           largest sort keys first\n"
-    "  --rows           one JSON text per input line, one result per line;\n"
+    "  --rows           one input text per line, one result per line;\n"
     "                   rows and throughput are reported on standard error\n"
     "  -h, --help       show this help\n";
 
@@ -49,10 +56,12 @@ struct Options {
   std::string lib;
   std::string order;
   std::string column;
+  std::string function;  // empty for json_array_sort
   std::string file = "-";
   int32_t n = -1;
   bool has_order = false;
   bool has_column = false;
+  bool has_n = false;
   bool desc = false;
   bool rows = false;
 };
@@ -88,12 +97,14 @@ int ParseOptions(int argc, char** argv, Options* opt) {
       opt->desc = true;
     } else if (arg == "--rows") {
       opt->rows = true;
-    } else if (arg == "--lib" || arg == "--order" || arg == "--column" ||
-               arg == "-n") {
+    } else if (arg == "--lib" || arg == "--function" || arg == "--order" ||
+               arg == "--column" || arg == "-n") {
       if (!has_value) return UsageError(arg + " needs a value");
       const char* value = argv[++i];
       if (arg == "--lib") {
         opt->lib = value;
+      } else if (arg == "--function") {
+        opt->function = value;
       } else if (arg == "--order") {
         opt->order = value;
         opt->has_order = true;
@@ -103,6 +114,8 @@ int ParseOptions(int argc, char** argv, Options* opt) {
       } else if (!ParseCount(value, &opt->n)) {
         return UsageError(std::string("bad count '") + value +
                           "': expected a 32-bit integer");
+      } else {
+        opt->has_n = true;
       }
     } else if (arg.size() > 1 && arg[0] == '-') {
       return UsageError("unknown option '" + arg + "'");
@@ -114,37 +127,60 @@ int ParseOptions(int argc, char** argv, Options* opt) {
     }
   }
   if (opt->lib.empty()) return UsageError("--lib is required");
+  if (!opt->function.empty()) {
+    if (opt->has_order || opt->has_column || opt->has_n || opt->desc) {
+      return UsageError(
+          "--order, --column, -n and --desc are for json_array_sort only");
+    }
+    return -1;
+  }
   if (!opt->has_order) return UsageError("--order is required");
   if (!opt->has_column) return UsageError("--column is required");
   return -1;
 }
 
+// The loaded function applied to one input text, its other arguments bound.
+using Udf = std::function<void(UDFContext*, StringRef* text, StringRef* out)>;
+
 // Owns the pool and makes one call at a time, as the host engine does.
 class Caller {
  public:
-  explicit Caller(zelvora::host::JsonArraySortFn fn, const Options& opt)
-      : fn_(fn), opt_(opt), pool_(0) {
+  explicit Caller(Udf udf) : udf_(std::move(udf)), pool_(0) {
     ctx_.pool = &pool_;
     ctx_.ptr = nullptr;
   }
 
   // Calls the function on text and writes the result to os.
   void Call(const std::string& text, std::ostream& os) {
-    StringRef json(text);
-    StringRef order(opt_.order);
-    StringRef column(opt_.column);
+    StringRef in(text);
     StringRef out;
-    fn_(&ctx_, &json, &order, &column, opt_.n, opt_.desc, &out);
+    udf_(&ctx_, &in, &out);
     if (out.size_ != 0) os.write(out.data_, out.size_);
     pool_.Reset();
   }
 
  private:
-  zelvora::host::JsonArraySortFn fn_;
-  const Options& opt_;
+  Udf udf_;
   ByteMemoryPool pool_;
   UDFContext ctx_;
 };
+
+// The function that opt names, resolved in lib, or null with error set.
+Udf Resolve(const zelvora::host::UdfLibrary& lib, const Options& opt,
+            std::string* error) {
+  if (!opt.function.empty()) {
+    return reinterpret_cast<zelvora::host::StringFn>(
+        lib.Resolve(opt.function.c_str(), error));
+  }
+  auto fn = reinterpret_cast<zelvora::host::JsonArraySortFn>(
+      lib.Resolve("json_array_sort", error));
+  if (fn == nullptr) return nullptr;
+  return [fn, &opt](UDFContext* ctx, StringRef* json, StringRef* out) {
+    StringRef order(opt.order);
+    StringRef column(opt.column);
+    fn(ctx, json, &order, &column, opt.n, opt.desc, out);
+  };
+}
 
 int RunRows(Caller& caller, std::istream& in) {
   const auto start = std::chrono::steady_clock::now();
@@ -185,9 +221,8 @@ int main(int argc, char** argv) {
               << "\n";
     return 1;
   }
-  auto fn = reinterpret_cast<zelvora::host::JsonArraySortFn>(
-      lib.Resolve("json_array_sort", &error));
-  if (fn == nullptr) {
+  Udf udf = Resolve(lib, opt, &error);
+  if (!udf) {
     std::cerr << "zelvora-udf-host: " << opt.lib << ": " << error << "\n";
     return 1;
   }
@@ -204,7 +239,7 @@ int main(int argc, char** argv) {
     in = &file;
   }
 
-  Caller caller(fn, opt);
+  Caller caller(std::move(udf));
   if (opt.rows) return RunRows(caller, *in);
   const std::string text((std::istreambuf_iterator<char>(*in)),
                          std::istreambuf_iterator<char>());

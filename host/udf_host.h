@@ -18,6 +18,9 @@ namespace host {
 using JsonArraySortFn = void (*)(base::UDFContext*, base::StringRef*,
                                  base::StringRef*, base::StringRef*, int32_t,
                                  bool, base::StringRef*);
+// A UDF of one string argument with a string result, e.g. trim(s).
+using StringFn = void (*)(base::UDFContext*, base::StringRef*,
+                          base::StringRef*);
 
 // A loaded UDF library; unloaded when destroyed.
 class UdfLibrary {

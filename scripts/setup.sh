@@ -3,7 +3,8 @@
 # Usage: scripts/setup.sh [EXTRA_PACKAGE...]
 set -euo pipefail
 
-packages=(cmake make g++ binutils libsimdjson-dev libgtest-dev "$@")
+packages=(cmake make g++ clang binutils pkg-config libsimdjson-dev libgtest-dev
+  "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||

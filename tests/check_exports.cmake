@@ -1,5 +1,5 @@
-# Fails unless the shared library LIB defines exactly one dynamic symbol,
-# json_array_sort.
+# Fails unless the shared library LIB defines exactly the dynamic symbols
+# EXPORTS (a list, in nm's order), and nothing else.
 find_program(NM nm REQUIRED)
 execute_process(COMMAND ${NM} -D --defined-only ${LIB}
   OUTPUT_VARIABLE out RESULT_VARIABLE rc)
@@ -12,6 +12,6 @@ foreach(line IN LISTS lines)
   string(REGEX REPLACE "^.* " "" name "${line}")
   list(APPEND names ${name})
 endforeach()
-if(NOT names STREQUAL "json_array_sort")
-  message(FATAL_ERROR "exports of ${LIB}: ${names}")
+if(NOT names STREQUAL EXPORTS)
+  message(FATAL_ERROR "exports of ${LIB}: ${names}, expected ${EXPORTS}")
 endif()

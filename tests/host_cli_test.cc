@@ -39,6 +39,7 @@ Result RunHost(const std::string& args, const std::string& input) {
 }
 
 const std::string kLib = std::string("--lib '") + UDF_LIBRARY + "' ";
+const std::string kTrim = std::string("--lib '") + TRIM_LIBRARY + "' ";
 const std::string kSample = std::string("'") + SAMPLES_DIR + "/orders.json'";
 
 struct CliCase {
@@ -89,6 +90,15 @@ const CliCase kCliCases[] = {
      "", "does not export json_array_sort"},
     {"MissingFile", kLib + "--order k --column v /nonexistent.json", "", 1, "",
      "cannot open /nonexistent.json"},
+    {"Function", kTrim + "--function trim", " \t a b \n", 0, "a b\n", ""},
+    {"FunctionRows", kTrim + "--function trim --rows", "  x \n\n y\r\n", 0,
+     "x\n\ny\n", "rows: 3"},
+    {"FunctionWithOrder", kTrim + "--function trim --order k", "", 2, "",
+     "are for json_array_sort only"},
+    {"FunctionWithCount", kTrim + "--function trim -n 1", "", 2, "",
+     "are for json_array_sort only"},
+    {"FunctionNotExported", kLib + "--function trim", "", 1, "",
+     "does not export trim"},
 };
 
 void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
