@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ clang binutils pkg-config libsimdjson-dev libgtest-dev
-  "$@")
+  libsqlite3-dev sqlite3 "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||

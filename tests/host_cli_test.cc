@@ -1,41 +1,18 @@
 // The reference host program, run as a user would run it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "command.h"
 
 namespace {
 
-struct Result {
-  int exit_code;
-  std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using zelvora::tests::CommandResult;
+using zelvora::tests::RunCommand;
 
 // Runs the host with args (already shell-quoted) and input on stdin.
-Result RunHost(const std::string& args, const std::string& input) {
-  // Tests run in parallel: each one gets files of its own.
-  std::string test =
-      ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  for (char& ch : test) {
-    if (ch == '/') ch = '_';
-  }
-  const std::string name = ::testing::TempDir() + "host_cli_" + test;
-  const std::string in = name + ".in", out = name + ".out", err = name + ".err";
-  std::ofstream(in, std::ios::binary) << input;
-  const std::string cmd = std::string("'") + UDF_HOST + "' " + args + " <'" +
-                          in + "' >'" + out + "' 2>'" + err + "'";
-  const int status = std::system(cmd.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+CommandResult RunHost(const std::string& args, const std::string& input) {
+  return RunCommand(std::string("'") + UDF_HOST + "' " + args, input);
 }
 
 const std::string kLib = std::string("--lib '") + UDF_LIBRARY + "' ";
@@ -107,7 +84,7 @@ class HostCliTest : public ::testing::TestWithParam<CliCase> {};
 
 TEST_P(HostCliTest, Run) {
   const CliCase& c = GetParam();
-  const Result r = RunHost(c.args, c.input);
+  const CommandResult r = RunHost(c.args, c.input);
   EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
   if (std::string(c.name) == "Help") {
     EXPECT_NE(r.out.find("usage: zelvora-udf-host"), std::string::npos);

@@ -1,0 +1,233 @@
+// The SQLite extension loaded by a program through SQLite's C API: bound
+// values of each storage class, the registration flags, errors and memory
+// exhaustion.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+namespace {
+
+// When set, the next operator new in the process throws std::bad_alloc.
+// SQLite itself allocates with malloc, so only C++ code such as the
+// extension's sees it.
+std::atomic<bool> g_fail_next_new{false};
+
+void* Allocate(std::size_t size) {
+  if (g_fail_next_new.exchange(false)) throw std::bad_alloc();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+void* AllocateOrNull(std::size_t size) noexcept {
+  try {
+    return Allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+// Every form of new and delete is replaced, so that all of them pair
+// malloc with free, in the sanitizer builds too.
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return AllocateOrNull(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return AllocateOrNull(size);
+}
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+#pragma GCC diagnostic pop
+
+namespace {
+
+using namespace std::string_literals;
+
+// One statement's outcome: the step's result code, and the first column's
+// storage class and bytes, or the connection's error message.
+struct Outcome {
+  int code;
+  int type;
+  std::string bytes;
+  std::string error;
+};
+
+class SqliteApiTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Open(":memory:"); }
+  void TearDown() override { sqlite3_close(db_); }
+
+  // Opens a fresh connection and loads the extension into it, by file name
+  // alone as any program would.
+  void Open(const char* path) {
+    sqlite3_close(db_);
+    ASSERT_EQ(sqlite3_open(path, &db_), SQLITE_OK);
+    ASSERT_EQ(sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1,
+                                nullptr),
+              SQLITE_OK);
+    char* error = nullptr;
+    const int rc =
+        sqlite3_load_extension(db_, SQLITE_EXTENSION, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error != nullptr ? error : "");
+    sqlite3_free(error);
+  }
+
+  void Exec(const std::string& sql) {
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error),
+              SQLITE_OK)
+        << sql << ": " << (error != nullptr ? error : "");
+    sqlite3_free(error);
+  }
+
+  // Runs sql with ?1 bound by bind (when given) and returns its first row.
+  template <typename Bind>
+  Outcome Query(const std::string& sql, Bind bind) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      return {SQLITE_ERROR, SQLITE_NULL, "", sqlite3_errmsg(db_)};
+    }
+    bind(stmt);
+    Outcome o{sqlite3_step(stmt), SQLITE_NULL, "", ""};
+    if (o.code == SQLITE_ROW) {
+      // Text is read as UTF-8, whatever the database's encoding.
+      o.type = sqlite3_column_type(stmt, 0);
+      const void* data = o.type == SQLITE_TEXT ? sqlite3_column_text(stmt, 0)
+                                               : sqlite3_column_blob(stmt, 0);
+      o.bytes.assign(static_cast<const char*>(data),
+                     sqlite3_column_bytes(stmt, 0));
+    } else {
+      o.error = sqlite3_errmsg(db_);
+    }
+    sqlite3_finalize(stmt);
+    return o;
+  }
+  Outcome Query(const std::string& sql) {
+    return Query(sql, [](sqlite3_stmt*) {});
+  }
+
+  sqlite3* db_ = nullptr;
+};
+
+// A json argument bound as text or as a blob.
+struct BoundCase {
+  const char* name;
+  std::string json;
+  bool blob;
+  std::string want;  // always text
+};
+
+const BoundCase kBoundCases[] = {
+    {"Text", R"([{"k":"b","v":"2"},{"k":"a","v":"1"}])", false, "1,2"},
+    {"Blob", R"([{"k":"b","v":"2"},{"k":"a","v":"1"}])", true, "1,2"},
+    {"EmptyText", "", false, ""},
+    {"EmptyBlob", "", true, ""},
+    {"EscapedNulStaysInResult", R"([{"k":"a","v":"x\u0000y"}])", false,
+     "x\0y"s},
+    {"RawNulInBlobIsRejected", "[{\"k\":\"a\",\"v\":\"\0\"}]"s, true, ""},
+    {"InvalidUtf8InBlobIsRejected", "[{\"k\":\"a\",\"v\":\"\xff\"}]", true, ""},
+    {"MultiByteUtf8", "[{\"k\":\"a\",\"v\":\"\xe2\x82\xac\"}]", false,
+     "\xe2\x82\xac"},
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
+
+class SqliteBoundTest : public SqliteApiTest,
+                        public ::testing::WithParamInterface<BoundCase> {};
+
+TEST_P(SqliteBoundTest, Json) {
+  const BoundCase& c = GetParam();
+  const Outcome o = Query(
+      "SELECT json_array_sort(?1, 'k', 'v', -1, 0)", [&](sqlite3_stmt* s) {
+        const int size = static_cast<int>(c.json.size());
+        ASSERT_EQ(
+            c.blob
+                ? sqlite3_bind_blob(s, 1, c.json.data(), size, SQLITE_STATIC)
+                : sqlite3_bind_text(s, 1, c.json.data(), size, SQLITE_STATIC),
+            SQLITE_OK);
+      });
+  ASSERT_EQ(o.code, SQLITE_ROW) << o.error;
+  EXPECT_EQ(o.type, SQLITE_TEXT);
+  EXPECT_EQ(o.bytes, c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bound, SqliteBoundTest,
+                         ::testing::ValuesIn(kBoundCases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(SqliteApiTest, LoadsByItsEntryPointName) {
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_load_extension(db_, SQLITE_EXTENSION,
+                                   "sqlite3_jsonarraysortsqlite_init", &error),
+            SQLITE_OK)
+      << (error != nullptr ? error : "");
+  sqlite3_free(error);
+}
+
+// SQLite hands a UTF-16 database's text to the function as UTF-8.
+TEST_F(SqliteApiTest, Utf16Database) {
+  Exec(
+      "PRAGMA encoding = 'UTF-16le';"
+      "CREATE TABLE t(doc TEXT, field TEXT);"
+      "INSERT INTO t VALUES ('[{\"cl\xc3\xa9\":\"b\",\"v\":\"2\"},"
+      "{\"cl\xc3\xa9\":\"a\",\"v\":\"\xc3\xa9\"}]', 'cl\xc3\xa9');");
+  const Outcome o =
+      Query("SELECT json_array_sort(doc, field, 'v', -1, 0) FROM t");
+  ASSERT_EQ(o.code, SQLITE_ROW) << o.error;
+  EXPECT_EQ(o.bytes, "\xc3\xa9,2");
+}
+
+// Deterministic and innocuous: usable in an index expression, even with an
+// untrusted schema.
+TEST_F(SqliteApiTest, UsableInAnIndex) {
+  Exec(
+      "PRAGMA trusted_schema = OFF;"
+      "CREATE TABLE t(doc TEXT);"
+      "CREATE INDEX first_v ON t(json_array_sort(doc, 'k', 'v', 1, 0));"
+      "INSERT INTO t VALUES ('[{\"k\":\"b\",\"v\":\"2\"},"
+      "{\"k\":\"a\",\"v\":\"1\"}]'), ('[{\"k\":\"a\",\"v\":\"3\"}]');");
+  const Outcome o = Query(
+      "SELECT count(*) FROM t INDEXED BY first_v"
+      " WHERE json_array_sort(doc, 'k', 'v', 1, 0) = '3'");
+  ASSERT_EQ(o.code, SQLITE_ROW) << o.error;
+  EXPECT_EQ(o.bytes, "1");
+}
+
+TEST_F(SqliteApiTest, BadArgumentIsAnSqlError) {
+  const Outcome o = Query("SELECT json_array_sort('[]', x'6b', 'v', 1, 0)");
+  EXPECT_EQ(o.code, SQLITE_ERROR);
+  EXPECT_EQ(o.error, "json_array_sort: order must be text");
+}
+
+// Running out of memory inside the function is SQLite's out-of-memory
+// error, and the connection goes on working.
+TEST_F(SqliteApiTest, OutOfMemory) {
+  const std::string sql =
+      "SELECT json_array_sort('[{\"k\":\"b\",\"v\":\"2\"},"
+      "{\"k\":\"a\",\"v\":\"1\"}]', 'k', 'v', -1, 0)";
+  const Outcome failed =
+      Query(sql, [](sqlite3_stmt*) { g_fail_next_new = true; });
+  EXPECT_FALSE(g_fail_next_new) << "the function allocated nothing";
+  EXPECT_EQ(failed.code, SQLITE_NOMEM);
+  EXPECT_EQ(failed.error, "out of memory");
+  const Outcome o = Query(sql);
+  ASSERT_EQ(o.code, SQLITE_ROW) << o.error;
+  EXPECT_EQ(o.bytes, "1,2");
+}
+
+}  // namespace
