@@ -6,11 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DZELVORA_BUILD_TESTS=OFF
-cmake --build build/release -j "$(nproc)"
+cmake -S . -B build/sample -DCMAKE_BUILD_TYPE=Release -DZELVORA_BUILD_TESTS=OFF
+cmake --build build/sample -j "$(nproc)"
 
-host=build/release/host/zelvora-udf-host
-lib=build/release/libjson_array_sort.so
+host=build/sample/host/zelvora-udf-host
+lib=build/sample/libjson_array_sort.so
 echo "items by customer:"
 "$host" --lib "$lib" --order customer --column item samples/orders.json
 echo "customers of the three latest orders:"
