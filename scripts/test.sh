@@ -1,19 +1,35 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: once as a normal release build and
-# once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds and runs the whole test suite in every build that checks it:
+#   release   the suite, the 300 MB input (ctest label "large") included
+#   asan      AddressSanitizer + UndefinedBehaviorSanitizer
+#   tsan      ThreadSanitizer
+#   valgrind  every test under valgrind memcheck: any error or leak fails
+# and then runs the libFuzzer target for FUZZ_SECONDS (default 60) seconds.
+# The checker builds leave out the large input, which would take them long.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
+# libFuzzer for the fuzz target, valgrind for the memcheck run.
+scripts/setup.sh libclang-rt-14-dev valgrind
 jobs=$(nproc)
 
-run_suite() {
-  local dir=$1
-  shift
-  cmake -S . -B "$dir" -DZELVORA_BUILD_TESTS=ON "$@"
-  cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+build() {
+  cmake --preset "$1"
+  cmake --build --preset "$1" -j "$jobs"
 }
 
-run_suite build/release -DCMAKE_BUILD_TYPE=Release
-run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DZELVORA_SANITIZE=address,undefined
+for preset in release asan tsan; do
+  build "$preset"
+  ctest --preset "$preset" -j "$jobs"
+done
+
+build valgrind
+ctest --test-dir build/valgrind -j "$jobs" --output-on-failure -LE large \
+  -T memcheck --overwrite MemoryCheckCommand="$(command -v valgrind)" \
+  --overwrite MemoryCheckCommandOptions="--leak-check=full --error-exitcode=1"
+
+build fuzz
+mkdir -p build/fuzz-corpus build/fuzz-artifacts
+build/fuzz/fuzz/json_array_sort_fuzzer -max_total_time="${FUZZ_SECONDS:-60}" \
+  -timeout=60 -print_final_stats=1 -dict=fuzz/json.dict \
+  -artifact_prefix=build/fuzz-artifacts/ build/fuzz-corpus fuzz/corpus

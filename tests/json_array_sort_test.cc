@@ -3,9 +3,8 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "udf_host.h"
+#include "json_array_sort_call.h"
 
 using zelvora::base::ByteMemoryPool;
 using zelvora::base::StringRef;
@@ -13,52 +12,12 @@ using zelvora::base::UDFContext;
 using zelvora::host::ChunkCount;
 using zelvora::host::InPool;
 using zelvora::host::JsonArraySortFn;
+using zelvora::udf_test::Call;
+using zelvora::udf_test::ExpectResult;
+using zelvora::udf_test::kSentinel;
+using zelvora::udf_test::LoadFunction;
 
 namespace {
-
-JsonArraySortFn LoadFunction() {
-  static zelvora::host::UdfLibrary* lib = new zelvora::host::UdfLibrary();
-  std::string error;
-  static void* sym = lib->Open(UDF_LIBRARY, &error)
-                         ? lib->Resolve("json_array_sort", &error)
-                         : nullptr;
-  if (sym == nullptr) ADD_FAILURE() << UDF_LIBRARY << ": " << error;
-  return reinterpret_cast<JsonArraySortFn>(sym);
-}
-
-const char kSentinel[] = "untouched";
-
-// One call with a fresh pool. The result is nullopt when the input was
-// rejected (data_ left as the caller set it and the pool untouched).
-struct Call {
-  std::string json;
-  std::string order = "k";
-  std::string column = "v";
-  int32_t n = 10;
-  bool desc = false;
-
-  std::optional<std::string> Run() const {
-    JsonArraySortFn fn = LoadFunction();
-    if (fn == nullptr) return std::nullopt;
-    ByteMemoryPool pool(0);
-    UDFContext ctx{&pool, nullptr};
-    // The inputs live in buffers of exactly their size.
-    std::vector<char> j(json.begin(), json.end()),
-        o(order.begin(), order.end()), c(column.begin(), column.end());
-    StringRef json_ref(static_cast<uint32_t>(j.size()), j.data());
-    StringRef order_ref(static_cast<uint32_t>(o.size()), o.data());
-    StringRef column_ref(static_cast<uint32_t>(c.size()), c.data());
-    StringRef out(3, kSentinel);
-    fn(&ctx, &json_ref, &order_ref, &column_ref, n, desc, &out);
-    if (out.data_ == kSentinel) {
-      EXPECT_EQ(out.size_, 0u);
-      EXPECT_EQ(ChunkCount(pool), 0u) << "rejected input took pool memory";
-      return std::nullopt;
-    }
-    EXPECT_TRUE(InPool(pool, out.data_, out.size_)) << "result outside pool";
-    return std::string(out.data_, out.size_);
-  }
-};
 
 struct Case {
   const char* name;
@@ -211,14 +170,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 class JsonArraySortTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(JsonArraySortTest, Result) {
-  const Case& c = GetParam();
-  const auto got = c.call.Run();
-  if (!c.want) {
-    EXPECT_FALSE(got) << "accepted, gave '" << *got << "'";
-  } else {
-    ASSERT_TRUE(got) << "rejected";
-    EXPECT_EQ(*got, *c.want);
-  }
+  ExpectResult(GetParam().call, GetParam().want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JsonArraySortTest, ::testing::ValuesIn(kCases),

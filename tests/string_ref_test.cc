@@ -19,6 +19,12 @@ struct CompareCase {
   int sign;
 };
 
+// gtest would print a case's raw bytes, padding included, which valgrind
+// reports as reads of uninitialised memory.
+void PrintTo(const CompareCase& c, std::ostream* os) {
+  *os << Ref(c.lhs).DebugString() << " vs " << Ref(c.rhs).DebugString();
+}
+
 class CompareTest : public ::testing::TestWithParam<CompareCase> {};
 
 TEST_P(CompareTest, SignAndOperatorsAgree) {
@@ -76,6 +82,10 @@ TEST(StringRefTest, DebugStringEscapes) {
 struct ConcatCase {
   std::string lhs, rhs;
 };
+
+void PrintTo(const ConcatCase& c, std::ostream* os) {
+  *os << Ref(c.lhs).DebugString() << " + " << Ref(c.rhs).DebugString();
+}
 
 class ConcatTest : public ::testing::TestWithParam<ConcatCase> {};
 

@@ -1,0 +1,77 @@
+// json_array_sort from many threads at once, each with its own context and
+// pool, as a host engine runs it. Every call must give the result that a
+// lone call gives; the ThreadSanitizer build checks that no memory is shared.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "json_array_sort_call.h"
+
+using zelvora::base::ByteMemoryPool;
+using zelvora::udf_test::Call;
+
+namespace {
+
+const int kThreads = 16;
+const int kRounds = 10;
+
+// Texts that take each path: sorting, long values that need chunks of their
+// own, equal field names, a fault that ends the walk, and rejection.
+std::vector<Call> Calls() {
+  std::string many = "[";
+  for (int i = 0; i < 500; ++i) {
+    const int key = (i * 7919) % 500;  // every key once, out of order
+    many += (i == 0 ? "" : ",") + std::string(R"({"k":"key)") +
+            std::to_string(key) + R"(","v":")" + std::to_string(i) + "\"}";
+  }
+  many += "]";
+  Call first100{many};
+  first100.n = 100;
+  Call last_all{many};
+  last_all.n = -1;
+  last_all.desc = true;
+  const std::string big(20000, 'x');
+  Call same{R"([{"k":"b","k":")" + big + R"("},{"k":"a"}])"};
+  same.column = "k";
+  return {
+      first100,
+      last_all,
+      Call{R"([{"k":"a","v":")" + big + R"("},{"k":"b","v":")" + big +
+           R"("}])"},
+      same,
+      Call{R"([{"k":"b","v":"2"} {"k":"a","v":"1"}])"},
+      Call{R"({"k":"a","v":"1"})"},
+  };
+}
+
+TEST(Threads, ManyCallsAtOnceGiveTheLoneResults) {
+  const std::vector<Call> calls = Calls();
+  std::vector<std::optional<std::string>> want;
+  for (const Call& c : calls) want.push_back(c.Run());
+
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      ByteMemoryPool pool(0);  // this thread's own, kept across its calls
+      while (!go.load()) std::this_thread::yield();
+      for (int r = 0; r < kRounds; ++r) {
+        for (size_t i = 0; i < calls.size(); ++i) {
+          // Each thread walks the texts from its own start.
+          const size_t at = (i + t) % calls.size();
+          EXPECT_EQ(calls[at].Run(&pool), want[at])
+              << "thread " << t << ", round " << r << ", text " << at;
+        }
+        if (r % 5 == 4) pool.Reset();
+      }
+    });
+  }
+  go = true;
+  for (std::thread& th : threads) th.join();
+}
+
+}  // namespace
