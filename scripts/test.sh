@@ -23,10 +23,14 @@ for preset in release asan tsan; do
   ctest --preset "$preset" -j "$jobs"
 done
 
+# nouserintercepts: a test program's own operator new (sqlite_api_test's,
+# which fails on request) stays in use; its malloc and free are still
+# checked.
 build valgrind
 ctest --test-dir build/valgrind -j "$jobs" --output-on-failure -LE large \
   -T memcheck --overwrite MemoryCheckCommand="$(command -v valgrind)" \
-  --overwrite MemoryCheckCommandOptions="--leak-check=full --error-exitcode=1"
+  --overwrite MemoryCheckCommandOptions="--leak-check=full --error-exitcode=1 \
+--soname-synonyms=somalloc=nouserintercepts"
 
 build fuzz
 mkdir -p build/fuzz-corpus build/fuzz-artifacts

@@ -40,6 +40,12 @@ struct ArithCase {
   int64_t a, b, want;
 };
 
+// gtest would print a case's raw bytes, padding included, which valgrind
+// reports as reads of uninitialised memory.
+void PrintTo(const ArithCase& c, std::ostream* os) {
+  *os << c.a << ' ' << c.op << ' ' << c.b << " = " << c.want;
+}
+
 class ArithTest : public ::testing::TestWithParam<ArithCase> {};
 
 TEST_P(ArithTest, ResultGoesThroughTheValueConstructor) {
@@ -93,6 +99,10 @@ struct OrderCase {
   int64_t a, b;
   int sign;
 };
+
+void PrintTo(const OrderCase& c, std::ostream* os) {
+  *os << c.a << " vs " << c.b;
+}
 
 class TimestampOrderTest : public ::testing::TestWithParam<OrderCase> {};
 
