@@ -1,0 +1,115 @@
+// Benchmarks of json_array_sort beside the parse floor, the reference build
+// and the same job done with RapidJSON, nlohmann::json and SQLite, on
+// generated rows of 5 and 50 objects and a document of 200,000 objects.
+// Every implementation is checked to give json_array_sort's result on each
+// workload before it is timed. Run through scripts/bench.sh.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "competitors.h"
+#include "json_array_sort_reference.h"
+#include "udf_host.h"
+#include "workload.h"
+
+extern "C" void json_array_sort(zelvora::base::UDFContext*,
+                                zelvora::base::StringRef*,
+                                zelvora::base::StringRef*,
+                                zelvora::base::StringRef*, int32_t, bool,
+                                zelvora::base::StringRef*);
+
+namespace {
+
+using zelvora::base::ByteMemoryPool;
+using zelvora::base::StringRef;
+using zelvora::base::UDFContext;
+using zelvora::host::JsonArraySortFn;
+namespace bench = zelvora::bench;
+
+struct Workload {
+  const char* name;
+  size_t objects;
+  std::string text;
+};
+
+struct Mode {
+  const char* name;
+  int32_t n;
+  bool desc;
+};
+
+struct Impl {
+  const char* name;
+  JsonArraySortFn fn;
+};
+
+const Mode kModes[] = {{"asc_n10", 10, false}, {"desc_all", -1, true}};
+
+const Impl kImpls[] = {
+    {"json_array_sort", json_array_sort},
+    {"reference", zelvora::reference::json_array_sort_reference},
+    {"rapidjson", bench::RapidJsonSort},
+    {"nlohmann", bench::NlohmannSort},
+    {"sqlite", bench::SqliteSort},
+};
+
+// One call on a fresh pool; the result as a string.
+std::string CallOnce(JsonArraySortFn fn, const std::string& text,
+                     const Mode& mode) {
+  ByteMemoryPool pool(0);
+  UDFContext ctx{&pool, nullptr};
+  StringRef json(text), order(bench::kOrder), column(bench::kColumn), out;
+  fn(&ctx, &json, &order, &column, mode.n, mode.desc, &out);
+  return out.ToString();
+}
+
+// Calls fn on the workload once per iteration; the pool is reset every 64
+// calls, as a host resets it between batches of rows.
+void Run(benchmark::State& state, JsonArraySortFn fn, const Workload* w,
+         Mode mode) {
+  ByteMemoryPool pool(0);
+  UDFContext ctx{&pool, nullptr};
+  StringRef json(w->text), order(bench::kOrder), column(bench::kColumn), out;
+  int64_t calls = 0;
+  for (auto _ : state) {
+    fn(&ctx, &json, &order, &column, mode.n, mode.desc, &out);
+    benchmark::DoNotOptimize(out);
+    if (++calls % 64 == 0) pool.Reset();
+  }
+  state.SetBytesProcessed(calls * static_cast<int64_t>(w->text.size()));
+  state.counters["input_bytes"] = static_cast<double>(w->text.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  static std::vector<Workload> workloads = {
+      {"row5", 5, ""}, {"row50", 50, ""}, {"doc200k", 200000, ""}};
+  for (Workload& w : workloads) w.text = bench::MakeDocument(w.objects);
+
+  for (const Workload& w : workloads) {
+    benchmark::RegisterBenchmark(("floor/" + std::string(w.name)).c_str(),
+                                 Run, bench::ParseFloor, &w, kModes[0]);
+    for (const Mode& mode : kModes) {
+      const std::string want = CallOnce(json_array_sort, w.text, mode);
+      for (const Impl& impl : kImpls) {
+        const std::string name =
+            std::string(impl.name) + "/" + w.name + "/" + mode.name;
+        if (CallOnce(impl.fn, w.text, mode) != want) {
+          std::fprintf(stderr, "%s: result differs from json_array_sort\n",
+                       name.c_str());
+          return 1;
+        }
+        benchmark::RegisterBenchmark(name.c_str(), Run, impl.fn, &w, mode);
+      }
+    }
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

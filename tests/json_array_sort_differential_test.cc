@@ -1,0 +1,262 @@
+// The library's json_array_sort against the reference build, on generated
+// and mutated documents: both must accept or reject alike, give the same
+// bytes, and take the same memory from a fresh pool.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "json_array_sort_reference.h"
+#include "json_array_sort_call.h"
+#include "udf_host.h"
+
+using zelvora::base::ByteMemoryPool;
+using zelvora::base::StringRef;
+using zelvora::base::UDFContext;
+using zelvora::host::JsonArraySortFn;
+using zelvora::udf_test::LoadFunction;
+using zelvora::udf_test::kSentinel;
+
+namespace {
+
+struct Input {
+  std::string json, order, column;
+  int32_t n;
+  bool desc;
+};
+
+// What one call left behind: nothing for a rejected text, else the result
+// and the pool's head chunk fill.
+struct Outcome {
+  bool accepted;
+  std::string result;
+  size_t chunks, allocated;
+
+  bool operator==(const Outcome& o) const {
+    return accepted == o.accepted && result == o.result &&
+           chunks == o.chunks && allocated == o.allocated;
+  }
+};
+
+Outcome CallOnce(JsonArraySortFn fn, const Input& in) {
+  ByteMemoryPool pool(0);
+  UDFContext ctx{&pool, nullptr};
+  // Buffers of exactly the input's size, so that ASan sees any overread.
+  std::vector<char> j(in.json.begin(), in.json.end()),
+      o(in.order.begin(), in.order.end()),
+      c(in.column.begin(), in.column.end());
+  StringRef json(static_cast<uint32_t>(j.size()), j.data());
+  StringRef order(static_cast<uint32_t>(o.size()), o.data());
+  StringRef column(static_cast<uint32_t>(c.size()), c.data());
+  StringRef out(3, kSentinel);
+  fn(&ctx, &json, &order, &column, in.n, in.desc, &out);
+  const auto head = zelvora::host::HeadChunk(pool);
+  return Outcome{out.data_ != kSentinel,
+                 out.data_ == kSentinel ? "" : out.ToString(),
+                 zelvora::host::ChunkCount(pool),
+                 head ? zelvora::host::ViewChunk(head).allocated : 0};
+}
+
+// Random JSON-like text over a small vocabulary, so that names collide,
+// keys repeat and every lookup rule is met.
+class Generator {
+ public:
+  Generator(uint64_t seed, int max_elements, int key_variety)
+      : rng_(seed), max_elements_(max_elements), key_variety_(key_variety) {}
+
+  Input Next(bool mutate) {
+    Input in;
+    in.order = AnyName();
+    in.column = Pick(6) == 0 ? in.order : AnyName();
+    order_ = in.order;
+    column_ = in.column;
+    in.json = Array();
+    if (mutate) {
+      const int times = Pick(2) + 1;
+      for (int t = 0; t < times; ++t) Mutate(in.json);
+    }
+    static const int32_t kCounts[] = {0,  1,  2,  3,   5,  10,
+                                      31, 32, 33, 100, -1, INT32_MIN};
+    in.n = Pick(5) == 0 ? static_cast<int32_t>(Pick(400))
+                        : kCounts[Pick(std::size(kCounts))];
+    in.desc = Pick(2) == 1;
+    return in;
+  }
+
+ private:
+  int Pick(size_t bound) {
+    return static_cast<int>(rng_() % static_cast<uint64_t>(bound));
+  }
+
+  std::string AnyName() {
+    static const char* kNames[] = {"k", "v", "x", "", "\\u006b", "K", "kk"};
+    return kNames[Pick(Pick(4) == 0 ? std::size(kNames) : 3)];
+  }
+
+  // A field name: mostly one of the two that the call looks up.
+  std::string Name() {
+    switch (Pick(4)) {
+      case 0:
+        return order_;
+      case 1:
+        return column_;
+      default:
+        return AnyName();
+    }
+  }
+
+  std::string Text() {
+    static const char* kPieces[] = {
+        "a",      "b",       "c",       "z",      "0",        "9",
+        "10",     ",",       "\\n",     "\\\"",   "\\\\",     "\\/",
+        "\\b\\t", "\\u00e9", "\\u00C9", "\\ud83d\\ude00", "\\u0000",
+        "\xc3\xa9", "\xe2\x82\xac", " "};
+    // Faults: bad escapes skip the element, a raw tab rejects the text.
+    static const char* kFaults[] = {"\\q", "\\ud800", "\\u00g0", "\t"};
+    std::string s;
+    const int len = Pick(key_variety_);
+    for (int i = 0; i < len; ++i) {
+      // Mostly letters and digits; now and then an escape or a fault.
+      s += Pick(200) == 0 ? kFaults[Pick(std::size(kFaults))]
+                          : kPieces[Pick(Pick(8) == 0 ? std::size(kPieces) : 6)];
+    }
+    return s;
+  }
+
+  std::string Scalar() {
+    static const char* kScalars[] = {"1", "-2.5e3", "true", "false", "null"};
+    return Pick(5) != 0 ? "\"" + Text() + "\"" : kScalars[Pick(5)];
+  }
+
+  std::string Value(int depth) {
+    switch (depth > 2 ? 0 : Pick(16)) {
+      case 14:
+        return Object(depth + 1);
+      case 15: {
+        std::string s = "[";
+        const int len = Pick(4);
+        for (int i = 0; i < len; ++i) {
+          s += (i ? "," : "") + (Pick(2) ? Object(depth + 1) : Scalar());
+        }
+        return s + "]";
+      }
+      default:
+        return Scalar();
+    }
+  }
+
+  std::string Object(int depth) {
+    std::string s = "{";
+    const int fields = Pick(3) + Pick(3);
+    for (int i = 0; i < fields; ++i) {
+      s += (i ? "," : "") + ("\"" + Name() + "\":") + Value(depth);
+    }
+    return s + "}";
+  }
+
+  std::string Array() {
+    std::string s = Pick(10) == 0 ? " \n[" : "[";
+    const int len = Pick(max_elements_ + 1);
+    for (int i = 0; i < len; ++i) {
+      s += (i ? "," : "") + (Pick(6) == 0 ? Value(1) : Object(0));
+    }
+    return s + "]";
+  }
+
+  // One fault: a cut, a dropped byte, a stray or replaced byte, or a
+  // repeated piece.
+  void Mutate(std::string& s) {
+    if (s.empty()) return;
+    static const char kStray[] = "{}[],:\" \\\t\x01\x80\xff" "0a";
+    const size_t at = static_cast<size_t>(Pick(s.size()));
+    switch (Pick(5)) {
+      case 0:
+        s.resize(at);
+        break;
+      case 1:
+        s.erase(at, 1);
+        break;
+      case 2:
+        s.insert(at, 1, kStray[Pick(sizeof kStray - 1)]);
+        break;
+      case 3:
+        s[at] = kStray[Pick(sizeof kStray - 1)];
+        break;
+      default:
+        s.insert(at, s.substr(at, static_cast<size_t>(Pick(16))));
+        break;
+    }
+  }
+
+  std::mt19937_64 rng_;
+  std::string order_, column_;
+  int max_elements_;
+  int key_variety_;
+};
+
+std::string Escaped(const std::string& s) {
+  std::string e;
+  for (unsigned char ch : s) {
+    if (ch >= 0x20 && ch < 0x7f && ch != '\\') {
+      e += static_cast<char>(ch);
+    } else {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02x", ch);
+      e += hex;
+    }
+  }
+  return e;
+}
+
+struct Family {
+  const char* name;
+  uint64_t seed;
+  int documents;
+  int max_elements;
+  int key_variety;  // longest sort-key text, in pieces
+  bool mutate;
+};
+
+const Family kFamilies[] = {
+    {"SmallObjects", 1, 20000, 6, 3, false},
+    {"SmallMutated", 2, 20000, 6, 3, true},
+    {"ManyElements", 3, 1000, 300, 4, false},
+    {"ManyMutated", 4, 1000, 300, 4, true},
+};
+
+void PrintTo(const Family& f, std::ostream* os) { *os << f.name; }
+
+class DifferentialTest : public ::testing::TestWithParam<Family> {};
+
+TEST_P(DifferentialTest, SameAsReference) {
+  const Family& f = GetParam();
+  JsonArraySortFn fn = LoadFunction();
+  ASSERT_NE(fn, nullptr);
+  Generator gen(f.seed, f.max_elements, f.key_variety);
+  int failures = 0;
+  for (int d = 0; d < f.documents && failures < 3; ++d) {
+    const Input in = gen.Next(f.mutate);
+    const Outcome want =
+        CallOnce(zelvora::reference::json_array_sort_reference, in);
+    const Outcome got = CallOnce(fn, in);
+    if (got == want) continue;
+    ++failures;
+    ADD_FAILURE() << "document " << d << ": " << Escaped(in.json)
+                  << "\norder '" << Escaped(in.order) << "' column '"
+                  << Escaped(in.column) << "' n " << in.n << " desc "
+                  << in.desc << "\nwant " << want.accepted << " '"
+                  << Escaped(want.result) << "' chunks " << want.chunks
+                  << " allocated " << want.allocated << "\ngot  "
+                  << got.accepted << " '" << Escaped(got.result)
+                  << "' chunks " << got.chunks << " allocated "
+                  << got.allocated;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, DifferentialTest,
+                         ::testing::ValuesIn(kFamilies),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
