@@ -21,12 +21,12 @@
 // "json_array_sort"; the result lives in ctx->pool until the host releases
 // it. Parsing uses simdjson's On-Demand API: only the two looked-up fields of
 // each element are decoded, everything else is skipped.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <map>
-#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "simdjson.h"
 #include "udf/zelvora_udf.h"
@@ -45,16 +45,15 @@ std::string_view view_of(const StringRef* s) {
 
 // Reads the value of `column` from an object whose `order` field has just
 // been read as order_val. The unordered lookup would wrap around to the sort
-// field itself when both names are the same and decode its string a second
-// time, which the parser's string buffer has no room for. So for equal names
-// only the fields after the sort field are searched, and the sort text is the
-// value when none of them matches.
+// field itself when both names are the same (same_field) and decode its
+// string a second time, which the parser's string buffer has no room for.
+// So for equal names only the fields after the sort field are searched, and
+// the sort text is the value when none of them matches.
 simdjson::error_code read_column(simdjson::ondemand::object& obj,
-                                 std::string_view order_ref,
-                                 std::string_view column_ref,
+                                 bool same_field, std::string_view column_ref,
                                  std::string_view order_val,
                                  std::string_view& column_val) {
-  if (column_ref != order_ref) {
+  if (!same_field) {
     return obj[column_ref].get_string().get(column_val);
   }
   auto later = obj.find_field(column_ref);
@@ -65,6 +64,88 @@ simdjson::error_code read_column(simdjson::ondemand::object& obj,
   return later.get_string().get(column_val);
 }
 
+// The first value seen for each sort key, in output order (ascending keys,
+// or descending with desc), cut to the first topn. Keys and values are
+// views into the parser's string buffer.
+//
+// Pairs are appended as they come. Whenever 2 * topn (at least 64) are
+// held, and once at the end, they are put in order (with their arrival as
+// the tie-break, so that the first of equal keys stays first), deduplicated
+// and cut to topn. Once topn keys are held, a pair that does not come
+// before the last of them is dropped at once: its key is out of reach, or
+// held already.
+class Container {
+ public:
+  Container(uint32_t topn, bool desc)
+      : topn_(topn),
+        limit_(topn < UINT32_MAX / 2 ? std::max<size_t>(2 * size_t{topn}, 64)
+                                     : SIZE_MAX),
+        desc_(desc) {
+    pairs_.reserve(64);
+  }
+
+  void emplace(std::string_view key, std::string_view value) {
+    const Pair pair{Rank(key), seq_++, key, value};
+    if (full_ && !Before(pair, pairs_[topn_ - 1])) return;
+    pairs_.push_back(pair);
+    if (pairs_.size() == limit_) Finish();
+  }
+
+  // Puts the pairs in order and cuts them to topn.
+  void Finish() {
+    std::sort(pairs_.begin(), pairs_.end(),
+              [this](const Pair& a, const Pair& b) {
+                const int c = Compare(a, b);
+                return c != 0 ? c < 0 : a.seq < b.seq;
+              });
+    pairs_.erase(std::unique(pairs_.begin(), pairs_.end(),
+                             [this](const Pair& a, const Pair& b) {
+                               return Compare(a, b) == 0;
+                             }),
+                 pairs_.end());
+    if (pairs_.size() >= topn_) {
+      pairs_.resize(topn_);
+      full_ = topn_ != 0;
+    }
+  }
+
+  size_t size() const { return pairs_.size(); }
+  std::string_view value(size_t i) const { return pairs_[i].value; }
+
+ private:
+  struct Pair {
+    uint64_t rank;  // see Rank
+    uint32_t seq;   // arrival
+    std::string_view key, value;
+  };
+
+  // The key's first eight bytes as a big-endian number, zero-filled, and
+  // inverted with desc: when two ranks differ they order the keys.
+  uint64_t Rank(std::string_view key) const {
+    unsigned char b[8] = {};
+    std::memcpy(b, key.data(), std::min<size_t>(key.size(), 8));
+    uint64_t r = 0;
+    for (unsigned char c : b) r = r << 8 | c;
+    return desc_ ? ~r : r;
+  }
+
+  // Output order of the keys: negative when a's comes first.
+  int Compare(const Pair& a, const Pair& b) const {
+    if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
+    const int c = a.key.compare(b.key);
+    return desc_ ? (c < 0) - (c > 0) : c;
+  }
+
+  bool Before(const Pair& a, const Pair& b) const { return Compare(a, b) < 0; }
+
+  std::vector<Pair> pairs_;
+  const uint32_t topn_;
+  const size_t limit_;  // pair count that triggers a Finish
+  uint32_t seq_ = 0;
+  bool full_ = false;  // topn pairs held: pairs_[topn_ - 1] is the bar
+  const bool desc_;
+};
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void json_array_sort(
@@ -74,16 +155,18 @@ extern "C" __attribute__((visibility("default"))) void json_array_sort(
 
   // Parse.
   simdjson::ondemand::parser parser;
-  simdjson::padded_string json(json_array->ToString());
+  simdjson::padded_string json(view_of(json_array));
   simdjson::ondemand::document doc;
   simdjson::ondemand::array arr;
   if (parser.iterate(json).get(doc) != simdjson::SUCCESS) return;
   if (doc.get_array().get(arr) != simdjson::SUCCESS) return;
 
-  // Collect: the first value seen for each sort key.
+  // Collect: the first value seen for each sort key, of the topn best.
   const std::string_view order_ref = view_of(order);
   const std::string_view column_ref = view_of(column);
-  std::map<std::string, std::string> container;
+  const bool same_field = order_ref == column_ref;
+  const uint32_t topn = static_cast<uint32_t>(n);
+  Container container(topn, desc);
   for (auto ele : arr) {
     simdjson::ondemand::object obj;
     if (ele.get_object().get(obj) != simdjson::SUCCESS) continue;
@@ -92,33 +175,31 @@ extern "C" __attribute__((visibility("default"))) void json_array_sort(
     if (obj[order_ref].get_string().get(order_val) != simdjson::SUCCESS) {
       continue;
     }
-    if (read_column(obj, order_ref, column_ref, order_val, column_val) !=
+    if (read_column(obj, same_field, column_ref, order_val, column_val) !=
         simdjson::SUCCESS) {
       continue;
     }
     container.emplace(order_val, column_val);
   }
 
-  // Emit the first topn values in the chosen direction, joined with ",".
-  const uint32_t topn = static_cast<uint32_t>(n);
+  // Emit the first topn values in the chosen direction, joined with ",":
+  // measured once, then written once into pool memory.
+  container.Finish();
   const size_t sz = container.size();
-  std::stringstream ss;
-  auto write = [&](auto first) {
-    for (uint32_t i = 0; i < topn && i < sz; ++i, ++first) {
-      ss << first->second;
-      if (i + 1 < sz && i + 1 < topn) ss << ",";
+  auto write = [&](auto&& ss) {
+    for (uint32_t i = 0; i < topn && i < sz; ++i) {
+      ss(container.value(i));
+      if (i + 1 < sz && i + 1 < topn) ss(std::string_view(","));
     }
   };
-  if (desc) {
-    write(container.rbegin());
-  } else {
-    write(container.begin());
-  }
-
-  const std::string str = ss.str();
-  const size_t ssz = str.size();
+  size_t ssz = 0;
+  write([&](std::string_view text) { ssz += text.size(); });
   char* buf = ctx->pool->Alloc(ssz);
-  if (ssz != 0) std::memcpy(buf, str.data(), ssz);
+  char* str = buf;
+  write([&](std::string_view text) {
+    std::memcpy(str, text.data(), text.size());
+    str += text.size();
+  });
   out->data_ = buf;
   out->size_ = static_cast<uint32_t>(ssz);
 }

@@ -21,7 +21,8 @@ using base::UDFContext;
 namespace {
 
 std::string_view View(const StringRef* s) {
-  return s->size_ == 0 ? std::string_view() : std::string_view(s->data_, s->size_);
+  return s->size_ == 0 ? std::string_view()
+                       : std::string_view(s->data_, s->size_);
 }
 
 void Publish(UDFContext* ctx, const std::string& text, StringRef* out) {
@@ -83,7 +84,8 @@ void RapidJsonSort(UDFContext* ctx, StringRef* json_array, StringRef* order,
   rapidjson::Document doc;
   doc.Parse(json_array->data_, json_array->size_);
   if (doc.HasParseError() || !doc.IsArray()) return;
-  const rapidjson::Value order_name(rapidjson::StringRef(order->data_, order->size_));
+  const rapidjson::Value order_name(
+      rapidjson::StringRef(order->data_, order->size_));
   const rapidjson::Value column_name(
       rapidjson::StringRef(column->data_, column->size_));
   Pairs pairs;

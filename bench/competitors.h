@@ -15,8 +15,8 @@
 namespace zelvora {
 namespace bench {
 
-#define ZELVORA_BENCH_UDF(name)                                       \
-  void name(base::UDFContext* ctx, base::StringRef* json_array,      \
+#define ZELVORA_BENCH_UDF(name)                                         \
+  void name(base::UDFContext* ctx, base::StringRef* json_array,         \
             base::StringRef* order, base::StringRef* column, int32_t n, \
             bool desc, base::StringRef* out)
 

@@ -5,7 +5,6 @@
 // workload before it is timed. Run through scripts/bench.sh.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -66,9 +65,15 @@ std::string CallOnce(JsonArraySortFn fn, const std::string& text,
 }
 
 // Calls fn on the workload once per iteration; the pool is reset every 64
-// calls, as a host resets it between batches of rows.
+// calls, as a host resets it between batches of rows. A competitor is
+// first checked to give json_array_sort's result.
 void Run(benchmark::State& state, JsonArraySortFn fn, const Workload* w,
-         Mode mode) {
+         Mode mode, bool check) {
+  if (check &&
+      CallOnce(fn, w->text, mode) != CallOnce(json_array_sort, w->text, mode)) {
+    state.SkipWithError("result differs from json_array_sort");
+    return;
+  }
   ByteMemoryPool pool(0);
   UDFContext ctx{&pool, nullptr};
   StringRef json(w->text), order(bench::kOrder), column(bench::kColumn), out;
@@ -93,19 +98,14 @@ int main(int argc, char** argv) {
   for (Workload& w : workloads) w.text = bench::MakeDocument(w.objects);
 
   for (const Workload& w : workloads) {
-    benchmark::RegisterBenchmark(("floor/" + std::string(w.name)).c_str(),
-                                 Run, bench::ParseFloor, &w, kModes[0]);
+    benchmark::RegisterBenchmark(("floor/" + std::string(w.name)).c_str(), Run,
+                                 bench::ParseFloor, &w, kModes[0], false);
     for (const Mode& mode : kModes) {
-      const std::string want = CallOnce(json_array_sort, w.text, mode);
       for (const Impl& impl : kImpls) {
         const std::string name =
             std::string(impl.name) + "/" + w.name + "/" + mode.name;
-        if (CallOnce(impl.fn, w.text, mode) != want) {
-          std::fprintf(stderr, "%s: result differs from json_array_sort\n",
-                       name.c_str());
-          return 1;
-        }
-        benchmark::RegisterBenchmark(name.c_str(), Run, impl.fn, &w, mode);
+        benchmark::RegisterBenchmark(name.c_str(), Run, impl.fn, &w, mode,
+                                     impl.fn != json_array_sort);
       }
     }
   }

@@ -25,8 +25,7 @@ std::string MakeDocument(size_t objects, uint64_t seed) {
   std::string doc = "[";
   for (size_t i = 0; i < objects; ++i) {
     const bool repeat = !keys.empty() && rng() % 10 == 0;
-    keys.push_back(repeat ? keys[rng() % keys.size()]
-                          : RandomText(rng, 8, 12));
+    keys.push_back(repeat ? keys[rng() % keys.size()] : RandomText(rng, 8, 12));
     const std::string val = rng() % 20 == 0
                                 ? std::to_string(rng() % 100000)
                                 : "\"item-" + RandomText(rng, 6, 10) + "\"";

@@ -35,8 +35,8 @@ struct Outcome {
   size_t chunks, allocated;
 
   bool operator==(const Outcome& o) const {
-    return accepted == o.accepted && result == o.result &&
-           chunks == o.chunks && allocated == o.allocated;
+    return accepted == o.accepted && result == o.result && chunks == o.chunks &&
+           allocated == o.allocated;
   }
 };
 
@@ -108,19 +108,35 @@ class Generator {
   }
 
   std::string Text() {
-    static const char* kPieces[] = {
-        "a",      "b",       "c",       "z",      "0",        "9",
-        "10",     ",",       "\\n",     "\\\"",   "\\\\",     "\\/",
-        "\\b\\t", "\\u00e9", "\\u00C9", "\\ud83d\\ude00", "\\u0000",
-        "\xc3\xa9", "\xe2\x82\xac", " "};
+    static const char* kPieces[] = {"a",
+                                    "b",
+                                    "c",
+                                    "z",
+                                    "0",
+                                    "9",
+                                    "10",
+                                    ",",
+                                    "\\n",
+                                    "\\\"",
+                                    "\\\\",
+                                    "\\/",
+                                    "\\b\\t",
+                                    "\\u00e9",
+                                    "\\u00C9",
+                                    "\\ud83d\\ude00",
+                                    "\\u0000",
+                                    "\xc3\xa9",
+                                    "\xe2\x82\xac",
+                                    " "};
     // Faults: bad escapes skip the element, a raw tab rejects the text.
     static const char* kFaults[] = {"\\q", "\\ud800", "\\u00g0", "\t"};
     std::string s;
     const int len = Pick(key_variety_);
     for (int i = 0; i < len; ++i) {
       // Mostly letters and digits; now and then an escape or a fault.
-      s += Pick(200) == 0 ? kFaults[Pick(std::size(kFaults))]
-                          : kPieces[Pick(Pick(8) == 0 ? std::size(kPieces) : 6)];
+      s += Pick(200) == 0
+               ? kFaults[Pick(std::size(kFaults))]
+               : kPieces[Pick(Pick(8) == 0 ? std::size(kPieces) : 6)];
     }
     return s;
   }
@@ -169,7 +185,9 @@ class Generator {
   // repeated piece.
   void Mutate(std::string& s) {
     if (s.empty()) return;
-    static const char kStray[] = "{}[],:\" \\\t\x01\x80\xff" "0a";
+    static const char kStray[] =
+        "{}[],:\" \\\t\x01\x80\xff"
+        "0a";
     const size_t at = static_cast<size_t>(Pick(s.size()));
     switch (Pick(5)) {
       case 0:
@@ -243,15 +261,14 @@ TEST_P(DifferentialTest, SameAsReference) {
     const Outcome got = CallOnce(fn, in);
     if (got == want) continue;
     ++failures;
-    ADD_FAILURE() << "document " << d << ": " << Escaped(in.json)
-                  << "\norder '" << Escaped(in.order) << "' column '"
-                  << Escaped(in.column) << "' n " << in.n << " desc "
-                  << in.desc << "\nwant " << want.accepted << " '"
-                  << Escaped(want.result) << "' chunks " << want.chunks
-                  << " allocated " << want.allocated << "\ngot  "
-                  << got.accepted << " '" << Escaped(got.result)
-                  << "' chunks " << got.chunks << " allocated "
-                  << got.allocated;
+    ADD_FAILURE() << "document " << d << ": " << Escaped(in.json) << "\norder '"
+                  << Escaped(in.order) << "' column '" << Escaped(in.column)
+                  << "' n " << in.n << " desc " << in.desc << "\nwant "
+                  << want.accepted << " '" << Escaped(want.result)
+                  << "' chunks " << want.chunks << " allocated "
+                  << want.allocated << "\ngot  " << got.accepted << " '"
+                  << Escaped(got.result) << "' chunks " << got.chunks
+                  << " allocated " << got.allocated;
   }
 }
 

@@ -1,5 +1,7 @@
 // The reference json_array_sort (see json_array_sort_reference.h): the plain
 // build of the algorithm, one step per line, with no attention to speed.
+#include "json_array_sort_reference.h"
+
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -8,7 +10,6 @@
 #include <string_view>
 
 #include "simdjson.h"
-#include "json_array_sort_reference.h"
 #include "udf/zelvora_udf.h"
 
 using zelvora::base::StringRef;
@@ -47,9 +48,11 @@ simdjson::error_code read_column(simdjson::ondemand::object& obj,
 
 }  // namespace
 
-void zelvora::reference::json_array_sort_reference(
-    UDFContext* ctx, StringRef* json_array, StringRef* order, StringRef* column,
-    int32_t n, bool desc, StringRef* out) {
+void zelvora::reference::json_array_sort_reference(UDFContext* ctx,
+                                                   StringRef* json_array,
+                                                   StringRef* order,
+                                                   StringRef* column, int32_t n,
+                                                   bool desc, StringRef* out) {
   out->size_ = 0;
 
   // Parse.
