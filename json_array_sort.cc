@@ -68,7 +68,7 @@ simdjson::error_code read_column(simdjson::ondemand::object& obj,
 // or descending with desc), cut to the first topn. Keys and values are
 // views into the parser's string buffer.
 //
-// Pairs are appended as they come. Whenever 2 * topn (at least 64) are
+// Pairs are appended as they come. Whenever 2 * topn (at least 16) are
 // held, and once at the end, they are put in order (with their arrival as
 // the tie-break, so that the first of equal keys stays first), deduplicated
 // and cut to topn. Once topn keys are held, a pair that does not come
@@ -78,14 +78,16 @@ class Container {
  public:
   Container(uint32_t topn, bool desc)
       : topn_(topn),
-        limit_(topn < UINT32_MAX / 2 ? std::max<size_t>(2 * size_t{topn}, 64)
+        limit_(topn < UINT32_MAX / 2 ? std::max<size_t>(2 * size_t{topn}, 16)
                                      : SIZE_MAX),
         desc_(desc) {
-    pairs_.reserve(64);
+    pairs_.reserve(std::min<size_t>(limit_, 64));
   }
 
   void emplace(std::string_view key, std::string_view value) {
-    const Pair pair{Rank(key), seq_++, key, value};
+    const Pair pair{Rank(key), key.data(), value.data(),
+                    static_cast<uint32_t>(key.size()),
+                    static_cast<uint32_t>(value.size())};
     if (full_ && !Before(pair, pairs_[topn_ - 1])) return;
     pairs_.push_back(pair);
     if (pairs_.size() == limit_) Finish();
@@ -96,7 +98,7 @@ class Container {
     std::sort(pairs_.begin(), pairs_.end(),
               [this](const Pair& a, const Pair& b) {
                 const int c = Compare(a, b);
-                return c != 0 ? c < 0 : a.seq < b.seq;
+                return c != 0 ? c < 0 : a.key < b.key;
               });
     pairs_.erase(std::unique(pairs_.begin(), pairs_.end(),
                              [this](const Pair& a, const Pair& b) {
@@ -110,13 +112,18 @@ class Container {
   }
 
   size_t size() const { return pairs_.size(); }
-  std::string_view value(size_t i) const { return pairs_[i].value; }
+  std::string_view value(size_t i) const {
+    return std::string_view(pairs_[i].value, pairs_[i].value_size);
+  }
 
  private:
+  // The parser decodes strings one after another into its buffer, so of
+  // two keys the one met first lies lower.
   struct Pair {
     uint64_t rank;  // see Rank
-    uint32_t seq;   // arrival
-    std::string_view key, value;
+    const char* key;
+    const char* value;
+    uint32_t key_size, value_size;
   };
 
   // The key's first eight bytes as a big-endian number, zero-filled, and
@@ -132,7 +139,8 @@ class Container {
   // Output order of the keys: negative when a's comes first.
   int Compare(const Pair& a, const Pair& b) const {
     if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
-    const int c = a.key.compare(b.key);
+    const int c = std::string_view(a.key, a.key_size)
+                      .compare(std::string_view(b.key, b.key_size));
     return desc_ ? (c < 0) - (c > 0) : c;
   }
 
@@ -141,7 +149,6 @@ class Container {
   std::vector<Pair> pairs_;
   const uint32_t topn_;
   const size_t limit_;  // pair count that triggers a Finish
-  uint32_t seq_ = 0;
   bool full_ = false;  // topn pairs held: pairs_[topn_ - 1] is the bar
   const bool desc_;
 };
