@@ -95,11 +95,7 @@ class Container {
 
   // Puts the pairs in order and cuts them to topn.
   void Finish() {
-    std::sort(pairs_.begin(), pairs_.end(),
-              [this](const Pair& a, const Pair& b) {
-                const int c = Compare(a, b);
-                return c != 0 ? c < 0 : a.key < b.key;
-              });
+    Sort();
     pairs_.erase(std::unique(pairs_.begin(), pairs_.end(),
                              [this](const Pair& a, const Pair& b) {
                                return Compare(a, b) == 0;
@@ -145,6 +141,40 @@ class Container {
   }
 
   bool Before(const Pair& a, const Pair& b) const { return Compare(a, b) < 0; }
+
+  // Output order, arrival breaking ties. Many pairs are first put in rank
+  // order by a stable radix sort, a byte at a time from the lowest, which
+  // leaves only the runs of equal rank to compare in full.
+  void Sort() {
+    auto first = [this](const Pair& a, const Pair& b) {
+      const int c = Compare(a, b);
+      return c != 0 ? c < 0 : a.key < b.key;
+    };
+    if (pairs_.size() < 1024) {
+      std::sort(pairs_.begin(), pairs_.end(), first);
+      return;
+    }
+    std::vector<Pair> sorted(pairs_.size());
+    size_t start[8][257] = {};
+    for (const Pair& p : pairs_) {
+      for (int d = 0; d < 8; ++d) ++start[d][(p.rank >> 8 * d & 0xff) + 1];
+    }
+    for (int d = 0; d < 8; ++d) {
+      size_t* at = start[d];
+      if (at[(pairs_[0].rank >> 8 * d & 0xff) + 1] == pairs_.size()) {
+        continue;  // one byte value throughout
+      }
+      for (int b = 0; b < 256; ++b) at[b + 1] += at[b];
+      for (const Pair& p : pairs_) sorted[at[p.rank >> 8 * d & 0xff]++] = p;
+      pairs_.swap(sorted);
+    }
+    for (auto run = pairs_.begin(); run != pairs_.end();) {
+      const auto end = std::find_if(
+          run, pairs_.end(), [&](const Pair& p) { return p.rank != run->rank; });
+      if (end - run > 1) std::sort(run, end, first);
+      run = end;
+    }
+  }
 
   std::vector<Pair> pairs_;
   const uint32_t topn_;
