@@ -125,10 +125,15 @@ class Container {
   // The key's first eight bytes as a big-endian number, zero-filled, and
   // inverted with desc: when two ranks differ they order the keys.
   uint64_t Rank(std::string_view key) const {
-    unsigned char b[8] = {};
-    std::memcpy(b, key.data(), std::min<size_t>(key.size(), 8));
     uint64_t r = 0;
-    for (unsigned char c : b) r = r << 8 | c;
+    if (key.size() >= 8) {
+      std::memcpy(&r, key.data(), 8);
+      r = __builtin_bswap64(r);
+    } else {
+      for (size_t i = 0; i < 8; ++i) {
+        r = r << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0);
+      }
+    }
     return desc_ ? ~r : r;
   }
 
