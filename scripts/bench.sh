@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks, measures the peak memory of one call on a
+# 200 MB document, and writes the report: docs/benchmarks.md (tables),
+# docs/benchmarks.png (plot) and docs/benchmarks.json (the run).
+# Usage: scripts/bench.sh [GOOGLE_BENCHMARK_FLAG...]
+#   e.g. scripts/bench.sh --benchmark_filter='row5'
+# REPETITIONS (default 15) sets the repetitions of each benchmark.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh libbenchmark-dev rapidjson-dev nlohmann-json3-dev \
+  libsqlite3-dev python3-matplotlib
+cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release \
+  -DZELVORA_BUILD_TESTS=OFF -DZELVORA_BUILD_BENCHMARKS=ON
+cmake --build build/bench -j "$(nproc)"
+
+mkdir -p docs
+build/bench/bench/json_array_sort_bench \
+  --benchmark_repetitions="${REPETITIONS:-15}" --benchmark_min_time=0.2 \
+  --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true \
+  --benchmark_out=docs/benchmarks.json --benchmark_out_format=json "$@"
+build/bench/bench/peak_memory 200 | tee build/bench/peak_memory.md
+# Debian's python3, which python3-matplotlib serves.
+/usr/bin/python3 scripts/bench_report.py docs/benchmarks.json build/bench/peak_memory.md \
+  docs/benchmarks.md docs/benchmarks.png
