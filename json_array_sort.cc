@@ -76,12 +76,13 @@ simdjson::error_code read_column(simdjson::ondemand::object& obj,
 // held already.
 class Container {
  public:
-  Container(uint32_t topn, bool desc)
+  // text_size: the JSON text's size, to guess how many pairs will come.
+  Container(uint32_t topn, bool desc, size_t text_size)
       : topn_(topn),
         limit_(topn < UINT32_MAX / 2 ? std::max<size_t>(2 * size_t{topn}, 16)
                                      : SIZE_MAX),
         desc_(desc) {
-    pairs_.reserve(std::min<size_t>(limit_, 64));
+    pairs_.reserve(std::min(limit_, text_size / 32 + 1));
   }
 
   void emplace(std::string_view key, std::string_view value) {
@@ -174,8 +175,9 @@ class Container {
       pairs_.swap(sorted);
     }
     for (auto run = pairs_.begin(); run != pairs_.end();) {
-      const auto end = std::find_if(
-          run, pairs_.end(), [&](const Pair& p) { return p.rank != run->rank; });
+      const auto end = std::find_if(run, pairs_.end(), [&](const Pair& p) {
+        return p.rank != run->rank;
+      });
       if (end - run > 1) std::sort(run, end, first);
       run = end;
     }
@@ -184,7 +186,7 @@ class Container {
   std::vector<Pair> pairs_;
   const uint32_t topn_;
   const size_t limit_;  // pair count that triggers a Finish
-  bool full_ = false;  // topn pairs held: pairs_[topn_ - 1] is the bar
+  bool full_ = false;   // topn pairs held: pairs_[topn_ - 1] is the bar
   const bool desc_;
 };
 
@@ -208,7 +210,7 @@ extern "C" __attribute__((visibility("default"))) void json_array_sort(
   const std::string_view column_ref = view_of(column);
   const bool same_field = order_ref == column_ref;
   const uint32_t topn = static_cast<uint32_t>(n);
-  Container container(topn, desc);
+  Container container(topn, desc, json.size());
   for (auto ele : arr) {
     simdjson::ondemand::object obj;
     if (ele.get_object().get(obj) != simdjson::SUCCESS) continue;
@@ -225,23 +227,22 @@ extern "C" __attribute__((visibility("default"))) void json_array_sort(
   }
 
   // Emit the first topn values in the chosen direction, joined with ",":
-  // measured once, then written once into pool memory.
+  // measured first, then written once into pool memory, ss being where the
+  // next byte goes.
   container.Finish();
   const size_t sz = container.size();
-  auto write = [&](auto&& ss) {
-    for (uint32_t i = 0; i < topn && i < sz; ++i) {
-      ss(container.value(i));
-      if (i + 1 < sz && i + 1 < topn) ss(std::string_view(","));
-    }
-  };
   size_t ssz = 0;
-  write([&](std::string_view text) { ssz += text.size(); });
+  for (uint32_t i = 0; i < topn && i < sz; ++i) {
+    ssz += container.value(i).size() + (i + 1 < sz && i + 1 < topn ? 1 : 0);
+  }
   char* buf = ctx->pool->Alloc(ssz);
-  char* str = buf;
-  write([&](std::string_view text) {
-    std::memcpy(str, text.data(), text.size());
-    str += text.size();
-  });
+  char* ss = buf;
+  for (uint32_t i = 0; i < topn && i < sz; ++i) {
+    const std::string_view str = container.value(i);
+    std::memcpy(ss, str.data(), str.size());
+    ss += str.size();
+    if (i + 1 < sz && i + 1 < topn) *ss++ = ',';
+  }
   out->data_ = buf;
   out->size_ = static_cast<uint32_t>(ssz);
 }

@@ -38,8 +38,7 @@ size_t StatusBytes(const std::string& field) {
   std::string line;
   while (std::getline(status, line)) {
     if (line.compare(0, field.size() + 1, field + ":") == 0) {
-      return std::strtoull(line.c_str() + field.size() + 1, nullptr, 10) *
-             1024;
+      return std::strtoull(line.c_str() + field.size() + 1, nullptr, 10) * 1024;
     }
   }
   return 0;
@@ -78,8 +77,8 @@ size_t PeakOfOneCall(JsonArraySortFn fn, const std::string& text, int32_t n,
 int main(int argc, char** argv) {
   const double megabytes = argc > 1 ? std::atof(argv[1]) : 200;
   // A workload object is about 63 bytes.
-  const std::string text = zelvora::bench::MakeDocument(
-      static_cast<size_t>(megabytes * 1e6 / 63));
+  const std::string text =
+      zelvora::bench::MakeDocument(static_cast<size_t>(megabytes * 1e6 / 63));
   std::printf("input: %.1f MB\n\n", text.size() / 1e6);
   std::printf("| implementation | n, order | peak MB | peak / input |\n");
   std::printf("|---|---|---:|---:|\n");
