@@ -86,9 +86,12 @@ class Container {
   }
 
   void emplace(std::string_view key, std::string_view value) {
-    const Pair pair{Rank(key), key.data(), value.data(),
+    const Pair pair{Rank(key),
+                    key.data(),
+                    value.data(),
                     static_cast<uint32_t>(key.size()),
-                    static_cast<uint32_t>(value.size())};
+                    static_cast<uint32_t>(value.size()),
+                    seq_++};
     if (full_ && !Before(pair, pairs_[topn_ - 1])) return;
     pairs_.push_back(pair);
     if (pairs_.size() == limit_) Finish();
@@ -114,13 +117,12 @@ class Container {
   }
 
  private:
-  // The parser decodes strings one after another into its buffer, so of
-  // two keys the one met first lies lower.
   struct Pair {
     uint64_t rank;  // see Rank
     const char* key;
     const char* value;
     uint32_t key_size, value_size;
+    uint32_t seq;  // arrival
   };
 
   // The key's first eight bytes as a big-endian number, zero-filled, and
@@ -154,7 +156,7 @@ class Container {
   void Sort() {
     auto first = [this](const Pair& a, const Pair& b) {
       const int c = Compare(a, b);
-      return c != 0 ? c < 0 : a.key < b.key;
+      return c != 0 ? c < 0 : a.seq < b.seq;
     };
     if (pairs_.size() < 1024) {
       std::sort(pairs_.begin(), pairs_.end(), first);
@@ -186,7 +188,8 @@ class Container {
   std::vector<Pair> pairs_;
   const uint32_t topn_;
   const size_t limit_;  // pair count that triggers a Finish
-  bool full_ = false;   // topn pairs held: pairs_[topn_ - 1] is the bar
+  uint32_t seq_ = 0;
+  bool full_ = false;  // topn pairs held: pairs_[topn_ - 1] is the bar
   const bool desc_;
 };
 

@@ -67,6 +67,8 @@ const Case kCases[] = {
     {"PrefixSortsFirst", J(R"([{"k":"ab","v":"2"},{"k":"a","v":"1"}])"), "1,2"},
     {"FirstOfEqualKeysWins", J(R"([{"k":"a","v":"1"},{"k":"a","v":"2"}])"),
      "1"},
+    {"FirstOfEqualEmptyKeysWins",
+     J(R"([{"k":"","v":""},{"k":"","v":"2"},{"k":"a","v":"1"}])"), ",1"},
 
     // Which field a lookup finds.
     {"FirstSortFieldWins",
