@@ -76,13 +76,14 @@ simdjson::error_code read_column(simdjson::ondemand::object& obj,
 // held already.
 class Container {
  public:
-  // text_size: the JSON text's size, to guess how many pairs will come.
+  // text_size: the JSON text's size, to guess how many pairs will come
+  // (room for up to 4096 is taken at once; more grow the vector).
   Container(uint32_t topn, bool desc, size_t text_size)
       : topn_(topn),
         limit_(topn < UINT32_MAX / 2 ? std::max<size_t>(2 * size_t{topn}, 16)
                                      : SIZE_MAX),
         desc_(desc) {
-    pairs_.reserve(std::min(limit_, text_size / 32 + 1));
+    pairs_.reserve(std::min({limit_, text_size / 32 + 1, size_t{4096}}));
   }
 
   void emplace(std::string_view key, std::string_view value) {
