@@ -128,13 +128,15 @@ class Generator {
                                     "\xc3\xa9",
                                     "\xe2\x82\xac",
                                     " "};
-    // Faults: bad escapes skip the element, a raw tab rejects the text.
+    // Faults, rarer in larger documents: bad escapes skip the element, a
+    // raw tab rejects the whole text.
     static const char* kFaults[] = {"\\q", "\\ud800", "\\u00g0", "\t"};
-    std::string s;
+    // Long texts now and then share a ten-byte start.
+    std::string s = key_variety_ > 8 && Pick(3) == 0 ? "abcabcabca" : "";
     const int len = Pick(key_variety_);
     for (int i = 0; i < len; ++i) {
       // Mostly letters and digits; now and then an escape or a fault.
-      s += Pick(200) == 0
+      s += Pick(40 * max_elements_) == 0
                ? kFaults[Pick(std::size(kFaults))]
                : kPieces[Pick(Pick(8) == 0 ? std::size(kPieces) : 6)];
     }
@@ -242,6 +244,10 @@ const Family kFamilies[] = {
     {"SmallMutated", 2, 20000, 6, 3, true},
     {"ManyElements", 3, 1000, 300, 4, false},
     {"ManyMutated", 4, 1000, 300, 4, true},
+    // Long keys that often share their first eight bytes, in arrays large
+    // enough to be sorted by rank first.
+    {"LargeArrays", 5, 60, 4000, 12, false},
+    {"LargeMutated", 6, 60, 4000, 12, true},
 };
 
 void PrintTo(const Family& f, std::ostream* os) { *os << f.name; }
