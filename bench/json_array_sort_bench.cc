@@ -13,12 +13,6 @@
 #include "udf_host.h"
 #include "workload.h"
 
-extern "C" void json_array_sort(zelvora::base::UDFContext*,
-                                zelvora::base::StringRef*,
-                                zelvora::base::StringRef*,
-                                zelvora::base::StringRef*, int32_t, bool,
-                                zelvora::base::StringRef*);
-
 namespace {
 
 using zelvora::base::ByteMemoryPool;

@@ -15,15 +15,10 @@
 #include <fstream>
 #include <string>
 
+#include "competitors.h"
 #include "json_array_sort_reference.h"
 #include "udf_host.h"
 #include "workload.h"
-
-extern "C" void json_array_sort(zelvora::base::UDFContext*,
-                                zelvora::base::StringRef*,
-                                zelvora::base::StringRef*,
-                                zelvora::base::StringRef*, int32_t, bool,
-                                zelvora::base::StringRef*);
 
 namespace {
 
