@@ -95,6 +95,28 @@ def tables(context, medians, sizes):
     return lines
 
 
+def summary(medians, sizes):
+    """One row per workload and order: json_array_sort's time, its ratio to
+    the parse floor, and how many times faster it is than each other."""
+    others = IMPLS[1:]
+    lines = ["| workload | n, order | json_array_sort | × parse floor | " +
+             " | ".join("faster than " + o for o in others) + " |",
+             "|---|---|---:|---:|" + "---:|" * len(others)]
+    for w in WORKLOADS:
+        floor = medians.get("floor/" + w)
+        for mode, label in MODES.items():
+            ours = medians.get("json_array_sort/%s/%s" % (w, mode))
+            if floor is None or ours is None:
+                continue
+            cells = ["%.1f×" % (medians["%s/%s/%s" % (o, w, mode)] / ours)
+                     if "%s/%s/%s" % (o, w, mode) in medians else ""
+                     for o in others]
+            lines.append("| %s (%s) | %s | %s | %.2f | %s |" % (
+                w, human_size(sizes[w]), label, human_time(ours), ours / floor,
+                " | ".join(cells)))
+    return lines
+
+
 def plot(medians, sizes, path):
     fig, axes = plt.subplots(1, len(MODES), figsize=(11, 4.2), sharey=True)
     for ax, (mode, label) in zip(axes, MODES.items()):
@@ -126,7 +148,8 @@ def main():
         memory = f.read().strip().splitlines()
     lines = ["# json_array_sort benchmarks", "",
              "Made by `scripts/bench.sh` from `docs/benchmarks.json`.", ""]
-    lines += tables(context, medians, sizes)
+    lines += ["## Summary", ""] + summary(medians, sizes) + ["", "## All"]
+    lines += [""] + tables(context, medians, sizes)
     lines += ["", "## Peak memory of one call", ""] + memory + [""]
     with open(md_path, "w") as f:
         f.write("\n".join(lines))
