@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,18 @@ namespace {
 std::string_view view_of(const StringRef* s) {
   return s->size_ == 0 ? std::string_view("", 0)
                        : std::string_view(s->data_, s->size_);
+}
+
+// The text followed by the zeroed padding that the parser reads past its
+// end: one copy, straight from the caller's bytes. It is taken with new, so
+// that running out of memory throws std::bad_alloc as the call's other
+// allocations do.
+std::unique_ptr<char[]> padded_copy(std::string_view text) {
+  std::unique_ptr<char[]> padded(
+      new char[text.size() + simdjson::SIMDJSON_PADDING]);
+  std::memcpy(padded.get(), text.data(), text.size());
+  std::memset(padded.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
+  return padded;
 }
 
 // Reads the value of `column` from an object whose `order` field has just
@@ -203,7 +216,10 @@ extern "C" __attribute__((visibility("default"))) void json_array_sort(
 
   // Parse.
   simdjson::ondemand::parser parser;
-  simdjson::padded_string json(view_of(json_array));
+  const std::string_view text = view_of(json_array);
+  const std::unique_ptr<char[]> padded = padded_copy(text);
+  const simdjson::padded_string_view json(
+      padded.get(), text.size(), text.size() + simdjson::SIMDJSON_PADDING);
   simdjson::ondemand::document doc;
   simdjson::ondemand::array arr;
   if (parser.iterate(json).get(doc) != simdjson::SUCCESS) return;
