@@ -90,13 +90,13 @@ simdjson::error_code read_column(simdjson::ondemand::object& obj,
 class Container {
  public:
   // text_size: the JSON text's size, to guess how many pairs will come
-  // (room for up to 4096 is taken at once; more grow the vector).
+  // (one per 48 bytes; more grow the vector).
   Container(uint32_t topn, bool desc, size_t text_size)
       : topn_(topn),
         limit_(topn < UINT32_MAX / 2 ? std::max<size_t>(2 * size_t{topn}, 16)
                                      : SIZE_MAX),
         desc_(desc) {
-    pairs_.reserve(std::min({limit_, text_size / 32 + 1, size_t{4096}}));
+    pairs_.reserve(std::min(limit_, text_size / 48 + 1));
   }
 
   void emplace(std::string_view key, std::string_view value) {
@@ -176,20 +176,7 @@ class Container {
       std::sort(pairs_.begin(), pairs_.end(), first);
       return;
     }
-    std::vector<Pair> sorted(pairs_.size());
-    size_t start[8][257] = {};
-    for (const Pair& p : pairs_) {
-      for (int d = 0; d < 8; ++d) ++start[d][(p.rank >> 8 * d & 0xff) + 1];
-    }
-    for (int d = 0; d < 8; ++d) {
-      size_t* at = start[d];
-      if (at[(pairs_[0].rank >> 8 * d & 0xff) + 1] == pairs_.size()) {
-        continue;  // one byte value throughout
-      }
-      for (int b = 0; b < 256; ++b) at[b + 1] += at[b];
-      for (const Pair& p : pairs_) sorted[at[p.rank >> 8 * d & 0xff]++] = p;
-      pairs_.swap(sorted);
-    }
+    RadixSort();
     for (auto run = pairs_.begin(); run != pairs_.end();) {
       const auto end = std::find_if(run, pairs_.end(), [&](const Pair& p) {
         return p.rank != run->rank;
@@ -197,6 +184,31 @@ class Container {
       if (end - run > 1) std::sort(run, end, first);
       run = end;
     }
+  }
+
+  void RadixSort() {
+    const size_t count = pairs_.size();
+    const std::unique_ptr<Pair[]> room(new Pair[count]);
+    Pair* from = pairs_.data();
+    Pair* to = room.get();
+    size_t start[8][257] = {};
+    for (size_t i = 0; i < count; ++i) {
+      for (int d = 0; d < 8; ++d) {
+        ++start[d][(from[i].rank >> 8 * d & 0xff) + 1];
+      }
+    }
+    for (int d = 0; d < 8; ++d) {
+      size_t* at = start[d];
+      if (at[(from[0].rank >> 8 * d & 0xff) + 1] == count) {
+        continue;  // one byte value throughout
+      }
+      for (int b = 0; b < 256; ++b) at[b + 1] += at[b];
+      for (size_t i = 0; i < count; ++i) {
+        to[at[from[i].rank >> 8 * d & 0xff]++] = from[i];
+      }
+      std::swap(from, to);
+    }
+    if (from != pairs_.data()) std::copy(from, from + count, pairs_.data());
   }
 
   std::vector<Pair> pairs_;
@@ -258,6 +270,9 @@ extern "C" __attribute__((visibility("default"))) void json_array_sort(
   char* buf = ctx->pool->Alloc(ssz);
   char* ss = buf;
   for (uint32_t i = 0; i < topn && i < sz; ++i) {
+    // The values lie in the parser's buffer in arrival order, so in output
+    // order each is a fresh cache line: ask for some ahead.
+    if (i + 16 < sz) __builtin_prefetch(container.value(i + 16).data());
     const std::string_view str = container.value(i);
     std::memcpy(ss, str.data(), str.size());
     ss += str.size();
