@@ -56,6 +56,23 @@ std::unique_ptr<char[]> padded_copy(std::string_view text) {
   return padded;
 }
 
+// Writes s at to and returns the end. Most values are short, and 8 to 16
+// bytes are copied as two 8-byte words (overlapping when shorter than 16)
+// without a call.
+char* write_bytes(char* to, std::string_view s) {
+  const size_t n = s.size();
+  if (n >= 8 && n <= 16) {
+    uint64_t head, tail;
+    std::memcpy(&head, s.data(), 8);
+    std::memcpy(&tail, s.data() + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n != 0) {
+    std::memcpy(to, s.data(), n);
+  }
+  return to + n;
+}
+
 // Reads the value of `column` from an object whose `order` field has just
 // been read as order_val. The unordered lookup would wrap around to the sort
 // field itself when both names are the same (same_field) and decode its
@@ -81,14 +98,19 @@ simdjson::error_code read_column(simdjson::ondemand::object& obj,
 // or descending with desc), cut to the first topn. Keys and values are
 // views into the parser's string buffer.
 //
-// Pairs are appended as they come. Whenever 2 * topn (at least 16) are
-// held, and once at the end, they are put in order (with their arrival as
-// the tie-break, so that the first of equal keys stays first), deduplicated
-// and cut to topn. Once topn keys are held, a pair that does not come
-// before the last of them is dropped at once: its key is out of reach, or
-// held already.
+// For a topn of at most kInsertMax, the pairs held are kept in order, one
+// per key and at most topn: each pair is put in its place by a walk from the
+// last held one, unless its key is held already (the first one stays) or it
+// falls past the topn-th. Otherwise pairs are appended as they come.
+// Whenever 2 * topn (at least 16) are held, and once at the end, they are
+// put in order (with their arrival as the tie-break, so that the first of
+// equal keys stays first), deduplicated and cut to topn. Once topn keys are
+// held, a pair that does not come before the last of them is dropped at
+// once: its key is out of reach, or held already.
 class Container {
  public:
+  static constexpr uint32_t kInsertMax = 16;
+
   // text_size: the JSON text's size, to guess how many pairs will come
   // (one per 48 bytes; more grow the vector).
   Container(uint32_t topn, bool desc, size_t text_size)
@@ -107,12 +129,17 @@ class Container {
                     static_cast<uint32_t>(value.size()),
                     seq_++};
     if (full_ && !Before(pair, pairs_[topn_ - 1])) return;
+    if (topn_ <= kInsertMax) {
+      Insert(pair);
+      return;
+    }
     pairs_.push_back(pair);
     if (pairs_.size() == limit_) Finish();
   }
 
   // Puts the pairs in order and cuts them to topn.
   void Finish() {
+    if (topn_ <= kInsertMax) return;  // kept so
     Sort();
     pairs_.erase(std::unique(pairs_.begin(), pairs_.end(),
                              [this](const Pair& a, const Pair& b) {
@@ -163,6 +190,17 @@ class Container {
   }
 
   bool Before(const Pair& a, const Pair& b) const { return Compare(a, b) < 0; }
+
+  // Out of line: once topn pairs are held, few come this far.
+  __attribute__((noinline)) void Insert(const Pair& pair) {
+    size_t at = pairs_.size();
+    int c = 1;
+    while (at > 0 && (c = Compare(pair, pairs_[at - 1])) < 0) --at;
+    if (c == 0 || at == topn_) return;
+    if (full_) pairs_.pop_back();
+    pairs_.insert(pairs_.begin() + static_cast<ptrdiff_t>(at), pair);
+    full_ = pairs_.size() == topn_;
+  }
 
   // Output order, arrival breaking ties. Many pairs are first put in rank
   // order by a stable radix sort, a byte at a time from the lowest, which
@@ -262,21 +300,18 @@ extern "C" __attribute__((visibility("default"))) void json_array_sort(
   // measured first, then written once into pool memory, ss being where the
   // next byte goes.
   container.Finish();
-  const size_t sz = container.size();
-  size_t ssz = 0;
-  for (uint32_t i = 0; i < topn && i < sz; ++i) {
-    ssz += container.value(i).size() + (i + 1 < sz && i + 1 < topn ? 1 : 0);
-  }
+  const size_t sz = container.size();  // at most topn
+  size_t ssz = sz == 0 ? 0 : sz - 1;   // the commas
+  for (size_t i = 0; i < sz; ++i) ssz += container.value(i).size();
   char* buf = ctx->pool->Alloc(ssz);
   char* ss = buf;
-  for (uint32_t i = 0; i < topn && i < sz; ++i) {
+  for (size_t i = 0; i < sz; ++i) {
     // The values lie in the parser's buffer in arrival order, so in output
     // order each is a fresh cache line: ask for some ahead.
     if (i + 16 < sz) __builtin_prefetch(container.value(i + 16).data());
     const std::string_view str = container.value(i);
-    std::memcpy(ss, str.data(), str.size());
-    ss += str.size();
-    if (i + 1 < sz && i + 1 < topn) *ss++ = ',';
+    ss = write_bytes(ss, str);
+    if (i + 1 < sz) *ss++ = ',';
   }
   out->data_ = buf;
   out->size_ = static_cast<uint32_t>(ssz);
