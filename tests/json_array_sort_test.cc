@@ -56,6 +56,17 @@ const Case kCases[] = {
     {"DescendingAll", J(kAbc, -1, true), "3,2,1"},
     {"MinusOneIsAll", J(kAbc, -1), "1,2,3"},
     {"CountOfOne", J(kAbc, 1), "1"},
+    // Each key better than all before it, and held keys coming again.
+    {"FewBestKeptAsTheyCome",
+     J(R"([{"k":"c","v":"1"},{"k":"b","v":"2"},{"k":"c","v":"3"},)"
+       R"({"k":"a","v":"4"},{"k":"b","v":"5"}])",
+       2),
+     "4,2"},
+    {"FewBestKeptAsTheyComeDescending",
+     J(R"([{"k":"c","v":"1"},{"k":"b","v":"2"},{"k":"c","v":"3"},)"
+       R"({"k":"a","v":"4"},{"k":"b","v":"5"}])",
+       2, true),
+     "1,2"},
     {"CountZeroIsEmpty", J(kAbc, 0), ""},
     {"NegativeCountIsHuge", J(kAbc, INT32_MIN), "1,2,3"},
     {"EmptyArray", J("[]"), ""},
