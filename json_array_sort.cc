@@ -78,11 +78,13 @@ char* write_bytes(char* to, std::string_view s) {
 // field itself when both names are the same (same_field) and decode its
 // string a second time, which the parser's string buffer has no room for.
 // So for equal names only the fields after the sort field are searched, and
-// the sort text is the value when none of them matches.
-simdjson::error_code read_column(simdjson::ondemand::object& obj,
-                                 bool same_field, std::string_view column_ref,
-                                 std::string_view order_val,
-                                 std::string_view& column_val) {
+// the sort text is the value when none of them matches. Always inlined: as a
+// call, or inlined late, it keeps the parser's iterator state out of
+// registers for the whole walk.
+__attribute__((always_inline)) inline simdjson::error_code read_column(
+    simdjson::ondemand::object& obj, bool same_field,
+    std::string_view column_ref, std::string_view order_val,
+    std::string_view& column_val) {
   if (!same_field) {
     return obj[column_ref].get_string().get(column_val);
   }
