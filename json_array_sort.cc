@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -139,15 +140,17 @@ class Container {
     if (pairs_.size() == limit_) Finish();
   }
 
-  // Puts the pairs in order and cuts them to topn.
+  // Puts the pairs in order, one per key, and cuts them to topn.
   void Finish() {
     if (topn_ <= kInsertMax) return;  // kept so
-    Sort();
-    pairs_.erase(std::unique(pairs_.begin(), pairs_.end(),
-                             [this](const Pair& a, const Pair& b) {
-                               return Compare(a, b) == 0;
-                             }),
-                 pairs_.end());
+    if (pairs_.size() >= kRadixMin || !BucketSort()) {
+      Sort();
+      pairs_.erase(std::unique(pairs_.begin(), pairs_.end(),
+                               [this](const Pair& a, const Pair& b) {
+                                 return Compare(a, b) == 0;
+                               }),
+                   pairs_.end());
+    }
     if (pairs_.size() >= topn_) {
       pairs_.resize(topn_);
       full_ = topn_ != 0;
@@ -160,6 +163,9 @@ class Container {
   }
 
  private:
+  static constexpr size_t kRadixMin = 1024;
+  static constexpr uint16_t kBucketMost = 32;
+
   struct Pair {
     uint64_t rank;  // see Rank
     const char* key;
@@ -204,6 +210,62 @@ class Container {
     full_ = pairs_.size() == topn_;
   }
 
+  // Fewer pairs than kRadixMin whose keys are spread: each is put in a
+  // bucket by the bits of rank - lo, its lowest rank, from the highest one
+  // that can differ (one bucket per pair or so, in order and keeping their
+  // arrival), and from there in its place among those already sorted,
+  // which only has to pass over the few of its own bucket. A key held
+  // already is dropped, so the first of equal keys stays. False, with
+  // nothing changed, when all ranks are the same or a bucket would hold
+  // more than kBucketMost.
+  bool BucketSort() {
+    const size_t count = pairs_.size();
+    if (count < 2) return true;
+    const Pair* from = pairs_.data();
+    uint64_t lo = from[0].rank, hi = lo;
+    for (size_t i = 1; i < count; ++i) {
+      lo = std::min(lo, from[i].rank);
+      hi = std::max(hi, from[i].rank);
+    }
+    if (lo == hi) return false;
+    const int bits = std::min(8, std::max(4, 64 - __builtin_clzll(count)));
+    const int shift = std::max(0, 64 - __builtin_clzll(hi - lo) - bits);
+    const size_t buckets = size_t{1} << bits;
+    uint16_t at[257];  // a bucket's start, once counted
+    std::fill_n(at, buckets + 1, 0);
+    uint16_t most = 0;
+    for (size_t i = 0; i < count; ++i) {
+      most = std::max(most, ++at[((from[i].rank - lo) >> shift) + 1]);
+    }
+    if (most > kBucketMost) return false;
+    for (size_t b = 0; b < buckets; ++b) at[b + 1] += at[b];
+
+    Pair local_room[64];
+    std::unique_ptr<Pair[]> heap_room;
+    Pair* room = local_room;
+    if (count > std::size(local_room)) {
+      heap_room.reset(new Pair[count]);
+      room = heap_room.get();
+    }
+    for (size_t i = 0; i < count; ++i) {
+      room[at[(from[i].rank - lo) >> shift]++] = from[i];
+    }
+
+    Pair* sorted = pairs_.data();
+    size_t held = 0;
+    for (size_t i = 0; i < count; ++i) {
+      size_t to = held;
+      int c = 1;
+      while (to > 0 && (c = Compare(room[i], sorted[to - 1])) < 0) --to;
+      if (c == 0) continue;
+      std::copy_backward(sorted + to, sorted + held, sorted + held + 1);
+      sorted[to] = room[i];
+      ++held;
+    }
+    pairs_.resize(held);
+    return true;
+  }
+
   // Output order, arrival breaking ties. Many pairs are first put in rank
   // order by a stable radix sort, a byte at a time from the lowest, which
   // leaves only the runs of equal rank to compare in full.
@@ -212,7 +274,7 @@ class Container {
       const int c = Compare(a, b);
       return c != 0 ? c < 0 : a.seq < b.seq;
     };
-    if (pairs_.size() < 1024) {
+    if (pairs_.size() < kRadixMin) {
       std::sort(pairs_.begin(), pairs_.end(), first);
       return;
     }
