@@ -106,10 +106,10 @@ __attribute__((always_inline)) inline simdjson::error_code read_column(
 // last held one, unless its key is held already (the first one stays) or it
 // falls past the topn-th. Otherwise pairs are appended as they come.
 // Whenever 2 * topn (at least 16) are held, and once at the end, they are
-// put in order (with their arrival as the tie-break, so that the first of
-// equal keys stays first), deduplicated and cut to topn. Once topn keys are
-// held, a pair that does not come before the last of them is dropped at
-// once: its key is out of reach, or held already.
+// put in order by a stable sort (those held come before those appended, so
+// the first of equal keys stays first), deduplicated and cut to topn. Once topn
+// keys are held, a pair that does not come before the last of them is dropped
+// at once: its key is out of reach, or held already.
 class Container {
  public:
   static constexpr uint32_t kInsertMax = 16;
@@ -125,12 +125,9 @@ class Container {
   }
 
   void emplace(std::string_view key, std::string_view value) {
-    const Pair pair{Rank(key),
-                    key.data(),
-                    value.data(),
+    const Pair pair{Rank(key), key.data(), value.data(),
                     static_cast<uint32_t>(key.size()),
-                    static_cast<uint32_t>(value.size()),
-                    seq_++};
+                    static_cast<uint32_t>(value.size())};
     if (full_ && !Before(pair, pairs_[topn_ - 1])) return;
     if (topn_ <= kInsertMax) {
       Insert(pair);
@@ -171,7 +168,6 @@ class Container {
     const char* key;
     const char* value;
     uint32_t key_size, value_size;
-    uint32_t seq;  // arrival
   };
 
   // The key's first eight bytes as a big-endian number, zero-filled, and
@@ -266,40 +262,68 @@ class Container {
     return true;
   }
 
-  // Output order, arrival breaking ties. Many pairs are first put in rank
-  // order by a stable radix sort, a byte at a time from the lowest, which
-  // leaves only the runs of equal rank to compare in full.
+  // Output order, stable: the pairs held are in arrival order wherever
+  // their keys are equal, and stay so. Many pairs are first put in order of
+  // their ranks' leading bytes by a radix sort, which leaves only the runs
+  // that share those bytes to compare in full.
   void Sort() {
-    auto first = [this](const Pair& a, const Pair& b) {
-      const int c = Compare(a, b);
-      return c != 0 ? c < 0 : a.seq < b.seq;
-    };
     if (pairs_.size() < kRadixMin) {
-      std::sort(pairs_.begin(), pairs_.end(), first);
+      SortRange(pairs_.data(), pairs_.data() + pairs_.size());
       return;
     }
-    RadixSort();
-    for (auto run = pairs_.begin(); run != pairs_.end();) {
-      const auto end = std::find_if(run, pairs_.end(), [&](const Pair& p) {
-        return p.rank != run->rank;
-      });
-      if (end - run > 1) std::sort(run, end, first);
-      run = end;
+    const int unsorted_bits = RadixSort();
+    Pair* const end = pairs_.data() + pairs_.size();
+    for (Pair* run = pairs_.data(); run != end;) {
+      const uint64_t prefix = run->rank >> unsorted_bits;
+      Pair* next = run + 1;
+      while (next != end && next->rank >> unsorted_bits == prefix) ++next;
+      SortRange(run, next);
+      run = next;
     }
   }
 
-  void RadixSort() {
+  // A stable sort in output order; short ranges, the common runs, by
+  // insertion without the merge sort's buffer.
+  void SortRange(Pair* first, Pair* last) const {
+    if (last - first > 16) {
+      std::stable_sort(first, last, [this](const Pair& a, const Pair& b) {
+        return Before(a, b);
+      });
+      return;
+    }
+    for (Pair* i = first + (first != last); i < last; ++i) {
+      const Pair pair = *i;
+      Pair* to = i;
+      for (; to != first && Before(pair, to[-1]); --to) *to = to[-1];
+      *to = pair;
+    }
+  }
+
+  // A stable LSD radix sort on bytes of the rank, a byte per pass. Only the
+  // leading bytes that the ranks tell apart are sorted on: from the highest
+  // byte that varies down to the one where the ranks are distinct enough
+  // that the runs they still share are short (the bytes' distinct values
+  // multiply to at least four per pair). Returns the number of low bits
+  // left unsorted.
+  int RadixSort() {
     const size_t count = pairs_.size();
-    const std::unique_ptr<Pair[]> room(new Pair[count]);
     Pair* from = pairs_.data();
-    Pair* to = room.get();
     size_t start[8][257] = {};
     for (size_t i = 0; i < count; ++i) {
       for (int d = 0; d < 8; ++d) {
         ++start[d][(from[i].rank >> 8 * d & 0xff) + 1];
       }
     }
-    for (int d = 0; d < 8; ++d) {
+    int low = 8;  // lowest byte sorted on
+    double spread = 1;
+    while (low > 0 && spread < 4.0 * static_cast<double>(count)) {
+      --low;
+      spread *= static_cast<double>(
+          256 - std::count(start[low] + 1, start[low] + 257, size_t{0}));
+    }
+    const std::unique_ptr<Pair[]> room(new Pair[count]);
+    Pair* to = room.get();
+    for (int d = low; d < 8; ++d) {
       size_t* at = start[d];
       if (at[(from[0].rank >> 8 * d & 0xff) + 1] == count) {
         continue;  // one byte value throughout
@@ -311,13 +335,13 @@ class Container {
       std::swap(from, to);
     }
     if (from != pairs_.data()) std::copy(from, from + count, pairs_.data());
+    return 8 * low;
   }
 
   std::vector<Pair> pairs_;
   const uint32_t topn_;
   const size_t limit_;  // pair count that triggers a Finish
-  uint32_t seq_ = 0;
-  bool full_ = false;  // topn pairs held: pairs_[topn_ - 1] is the bar
+  bool full_ = false;   // topn pairs held: pairs_[topn_ - 1] is the bar
   const bool desc_;
 };
 
