@@ -140,14 +140,7 @@ class Container {
   // Puts the pairs in order, one per key, and cuts them to topn.
   void Finish() {
     if (topn_ <= kInsertMax) return;  // kept so
-    if (pairs_.size() >= kRadixMin || !BucketSort()) {
-      Sort();
-      pairs_.erase(std::unique(pairs_.begin(), pairs_.end(),
-                               [this](const Pair& a, const Pair& b) {
-                                 return Compare(a, b) == 0;
-                               }),
-                   pairs_.end());
-    }
+    if (pairs_.size() >= kRadixMin || !BucketSort()) Sort();
     if (pairs_.size() >= topn_) {
       pairs_.resize(topn_);
       full_ = topn_ != 0;
@@ -262,24 +255,27 @@ class Container {
     return true;
   }
 
-  // Output order, stable: the pairs held are in arrival order wherever
-  // their keys are equal, and stay so. Many pairs are first put in order of
+  // Output order, one pair per key. The sort is stable: the pairs held are
+  // in arrival order wherever their keys are equal, so the first of them
+  // comes first and is the one kept. Many pairs are first put in order of
   // their ranks' leading bytes by a radix sort, which leaves only the runs
-  // that share those bytes to compare in full.
+  // that share those bytes (one run of all, for fewer) to compare in full.
   void Sort() {
-    if (pairs_.size() < kRadixMin) {
-      SortRange(pairs_.data(), pairs_.data() + pairs_.size());
-      return;
-    }
-    const int unsorted_bits = RadixSort();
+    const uint64_t sorted =
+        pairs_.size() < kRadixMin ? 0 : ~uint64_t{0} << RadixSort();
     Pair* const end = pairs_.data() + pairs_.size();
+    Pair* kept = pairs_.data();
     for (Pair* run = pairs_.data(); run != end;) {
-      const uint64_t prefix = run->rank >> unsorted_bits;
+      const uint64_t prefix = run->rank & sorted;
       Pair* next = run + 1;
-      while (next != end && next->rank >> unsorted_bits == prefix) ++next;
+      while (next != end && (next->rank & sorted) == prefix) ++next;
       SortRange(run, next);
+      for (Pair* p = run; p != next; ++p) {
+        if (p == run || Compare(*p, kept[-1]) != 0) *kept++ = *p;
+      }
       run = next;
     }
+    pairs_.resize(static_cast<size_t>(kept - pairs_.data()));
   }
 
   // A stable sort in output order; short ranges, the common runs, by
