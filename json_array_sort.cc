@@ -199,14 +199,14 @@ class Container {
     full_ = pairs_.size() == topn_;
   }
 
-  // Fewer pairs than kRadixMin whose keys are spread: each is put in a
-  // bucket by the bits of rank - lo, its lowest rank, from the highest one
-  // that can differ (one bucket per pair or so, in order and keeping their
-  // arrival), and from there in its place among those already sorted,
-  // which only has to pass over the few of its own bucket. A key held
-  // already is dropped, so the first of equal keys stays. False, with
-  // nothing changed, when all ranks are the same or a bucket would hold
-  // more than kBucketMost.
+  // Fewer pairs than kRadixMin whose keys are spread: each pair goes to a
+  // bucket by the bits of rank - lo (lo being the lowest rank) from the
+  // highest one that can differ, one bucket per pair or so, and there into
+  // its place after those of lower or equal keys, which only passes over
+  // the few of its own bucket. The buckets then hold the pairs in order,
+  // equal keys in arrival order; they are copied back keeping the first of
+  // each key. False, with nothing changed, when all ranks are the same or a
+  // bucket would hold more than kBucketMost.
   bool BucketSort() {
     const size_t count = pairs_.size();
     if (count < 2) return true;
@@ -220,14 +220,16 @@ class Container {
     const int bits = std::min(8, std::max(4, 64 - __builtin_clzll(count)));
     const int shift = std::max(0, 64 - __builtin_clzll(hi - lo) - bits);
     const size_t buckets = size_t{1} << bits;
-    uint16_t at[257];  // a bucket's start, once counted
-    std::fill_n(at, buckets + 1, 0);
+    uint16_t start[257];  // where each bucket starts, once counted
+    std::fill_n(start, buckets + 1, 0);
     uint16_t most = 0;
     for (size_t i = 0; i < count; ++i) {
-      most = std::max(most, ++at[((from[i].rank - lo) >> shift) + 1]);
+      most = std::max(most, ++start[((from[i].rank - lo) >> shift) + 1]);
     }
     if (most > kBucketMost) return false;
-    for (size_t b = 0; b < buckets; ++b) at[b + 1] += at[b];
+    for (size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
+    uint16_t end[256];  // where each bucket's next pair goes
+    std::copy_n(start, buckets, end);
 
     Pair local_room[64];
     std::unique_ptr<Pair[]> heap_room;
@@ -237,21 +239,19 @@ class Container {
       room = heap_room.get();
     }
     for (size_t i = 0; i < count; ++i) {
-      room[at[(from[i].rank - lo) >> shift]++] = from[i];
+      const size_t b = (from[i].rank - lo) >> shift;
+      Pair* const first = room + start[b];
+      Pair* to = room + end[b]++;
+      for (; to != first && Before(from[i], to[-1]); --to) *to = to[-1];
+      *to = from[i];
     }
 
-    Pair* sorted = pairs_.data();
-    size_t held = 0;
-    for (size_t i = 0; i < count; ++i) {
-      size_t to = held;
-      int c = 1;
-      while (to > 0 && (c = Compare(room[i], sorted[to - 1])) < 0) --to;
-      if (c == 0) continue;
-      std::copy_backward(sorted + to, sorted + held, sorted + held + 1);
-      sorted[to] = room[i];
-      ++held;
+    Pair* kept = pairs_.data();
+    *kept++ = room[0];
+    for (size_t i = 1; i < count; ++i) {
+      if (Compare(room[i], kept[-1]) != 0) *kept++ = room[i];
     }
-    pairs_.resize(held);
+    pairs_.resize(static_cast<size_t>(kept - pairs_.data()));
     return true;
   }
 
