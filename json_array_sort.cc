@@ -155,6 +155,7 @@ class Container {
  private:
   static constexpr size_t kRadixMin = 1024;
   static constexpr uint16_t kBucketMost = 32;
+  static constexpr size_t kInsertionMax = 16;
 
   struct Pair {
     uint64_t rank;  // see Rank
@@ -205,11 +206,12 @@ class Container {
   // its place after those of lower or equal keys, which only passes over
   // the few of its own bucket. The buckets then hold the pairs in order,
   // equal keys in arrival order; they are copied back keeping the first of
-  // each key. False, with nothing changed, when all ranks are the same or a
-  // bucket would hold more than kBucketMost.
+  // each key. False, with nothing changed, for few pairs (sorted quicker by
+  // insertion), when all ranks are the same or when a bucket would hold
+  // more than kBucketMost.
   bool BucketSort() {
     const size_t count = pairs_.size();
-    if (count < 2) return true;
+    if (count <= kInsertionMax) return false;
     const Pair* from = pairs_.data();
     uint64_t lo = from[0].rank, hi = lo;
     for (size_t i = 1; i < count; ++i) {
@@ -281,7 +283,7 @@ class Container {
   // A stable sort in output order; short ranges, the common runs, by
   // insertion without the merge sort's buffer.
   void SortRange(Pair* first, Pair* last) const {
-    if (last - first > 16) {
+    if (static_cast<size_t>(last - first) > kInsertionMax) {
       std::stable_sort(first, last, [this](const Pair& a, const Pair& b) {
         return Before(a, b);
       });
