@@ -4,7 +4,8 @@
 # docs/benchmarks.png (plot) and docs/benchmarks.json (the run).
 # Usage: scripts/bench.sh [GOOGLE_BENCHMARK_FLAG...]
 #   e.g. scripts/bench.sh --benchmark_filter='row5'
-# REPETITIONS (default 15) sets the repetitions of each benchmark.
+# REPETITIONS (default 15) sets the repetitions of each benchmark; BENCH_CPU
+# the CPU they run on (default the last; none for any).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,8 +15,16 @@ cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release \
   -DZELVORA_BUILD_TESTS=OFF -DZELVORA_BUILD_BENCHMARKS=ON
 cmake --build build/bench -j "$(nproc)"
 
+# The benchmarks run on one CPU, so that each is timed on the same core and
+# caches as the floor beside it: BENCH_CPU picks it (the last one by
+# default), BENCH_CPU=none lets the scheduler choose.
+pin=()
+if [ "${BENCH_CPU:-}" != none ] && command -v taskset >/dev/null; then
+  pin=(taskset -c "${BENCH_CPU:-$(($(nproc) - 1))}")
+fi
+
 mkdir -p docs
-build/bench/bench/json_array_sort_bench \
+"${pin[@]}" build/bench/bench/json_array_sort_bench \
   --benchmark_repetitions="${REPETITIONS:-15}" --benchmark_min_time=0.2 \
   --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true \
