@@ -1,8 +1,12 @@
 // json_array_sort called through the built shared library, as a host does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "json_array_sort_call.h"
 
@@ -48,6 +52,66 @@ std::string Nested(int depth) {
   return std::string(depth, '[') + std::string(depth, ']');
 }
 
+// count keys: prefix followed by 0000, 0001, ...
+std::vector<std::string> Numbered(const std::string& prefix, int count) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < count; ++i) {
+    keys.push_back(prefix + std::to_string(10000 + i).substr(1));
+  }
+  return keys;
+}
+
+// count keys of three random letters (of seven) and then their number:
+// many share their leading bytes, and some all but their last digit.
+std::vector<std::string> Lettered(int count) {
+  std::minstd_rand letters;  // the same sequence on every platform
+  std::vector<std::string> keys;
+  for (int i = 0; i < count; ++i) {
+    std::string key;
+    for (int c = 0; c < 3; ++c) key += static_cast<char>('a' + letters() % 7);
+    keys.push_back(key + std::to_string(10000 + i).substr(1));
+  }
+  return keys;
+}
+
+// The keys (distinct, no escapes), each its own value, arriving scrambled
+// and each second one coming again later with the value "x", which must
+// lose; all asked for.
+Call Scrambled(const std::vector<std::string>& keys, bool desc) {
+  const size_t count = keys.size();
+  std::string json = "[";
+  auto add = [&](const std::string& key, const std::string& value) {
+    json += (json.size() > 1 ? "," : "") + std::string(R"({"k":")") + key +
+            R"(","v":")" + value + R"("})";
+  };
+  for (size_t j = 0; j < count; ++j) {
+    const std::string& key = keys[(j * 17 + 5) % count];
+    add(key, key);
+  }
+  for (size_t i = 0; i < count; i += 2) add(keys[i], "x");
+  return J(json + "]", -1, desc);
+}
+
+// What Scrambled's row gives: the keys in byte order, joined.
+std::string InOrder(std::vector<std::string> keys, bool desc) {
+  std::sort(keys.begin(), keys.end());
+  if (desc) std::reverse(keys.begin(), keys.end());
+  std::string out;
+  for (const std::string& key : keys) out += (out.empty() ? "" : ",") + key;
+  return out;
+}
+
+const std::vector<std::string> kSpread = Numbered("", 40);
+const std::vector<std::string> kAlike = Numbered("commonprefix", 40);
+const std::vector<std::string> kCrowded = [] {
+  auto keys = Numbered("a", 40);
+  keys.push_back("z");
+  return keys;
+}();
+const std::vector<std::string> kThousands = Numbered("key-", 3000);
+const std::vector<std::string> kThousandsLettered = Lettered(3000);
+const std::vector<std::string> kThousandsAlike = Numbered("commonprefix", 3000);
+
 const Case kCases[] = {
     // Ordering, count and direction.
     {"Ascending", J(kAbc), "1,2,3"},
@@ -80,6 +144,29 @@ const Case kCases[] = {
      "1"},
     {"FirstOfEqualEmptyKeysWins",
      J(R"([{"k":"","v":""},{"k":"","v":"2"},{"k":"a","v":"1"}])"), ",1"},
+
+    // Many keys, as each way of sorting them meets them: spread keys, keys
+    // alike in their first eight bytes, keys crowded at one end of their
+    // range, and thousands of keys set apart by their leading bytes, by
+    // their last ones, or by what follows the first eight.
+    {"SpreadKeys", Scrambled(kSpread, false), InOrder(kSpread, false)},
+    {"SpreadKeysDescending", Scrambled(kSpread, true), InOrder(kSpread, true)},
+    {"KeysAlikeInEightBytes", Scrambled(kAlike, false), InOrder(kAlike, false)},
+    {"KeysAlikeInEightBytesDescending", Scrambled(kAlike, true),
+     InOrder(kAlike, true)},
+    {"KeysCrowded", Scrambled(kCrowded, false), InOrder(kCrowded, false)},
+    {"KeysCrowdedDescending", Scrambled(kCrowded, true),
+     InOrder(kCrowded, true)},
+    {"ThousandsOfKeys", Scrambled(kThousands, false),
+     InOrder(kThousands, false)},
+    {"ThousandsOfKeysDescending", Scrambled(kThousands, true),
+     InOrder(kThousands, true)},
+    {"ThousandsOfKeysAlikeInLeadingBytes", Scrambled(kThousandsLettered, false),
+     InOrder(kThousandsLettered, false)},
+    {"ThousandsOfKeysAlikeInLeadingBytesDescending",
+     Scrambled(kThousandsLettered, true), InOrder(kThousandsLettered, true)},
+    {"ThousandsOfKeysAlikeInEightBytes", Scrambled(kThousandsAlike, true),
+     InOrder(kThousandsAlike, true)},
 
     // Which field a lookup finds.
     {"FirstSortFieldWins",
