@@ -242,17 +242,9 @@ class Container {
     }
     for (size_t i = 0; i < count; ++i) {
       const size_t b = (from[i].rank - lo) >> shift;
-      Pair* const first = room + start[b];
-      Pair* to = room + end[b]++;
-      for (; to != first && Before(from[i], to[-1]); --to) *to = to[-1];
-      *to = from[i];
+      InsertSorted(room + start[b], room + end[b]++, from[i]);
     }
-
-    Pair* kept = pairs_.data();
-    *kept++ = room[0];
-    for (size_t i = 1; i < count; ++i) {
-      if (Compare(room[i], kept[-1]) != 0) *kept++ = room[i];
-    }
+    Pair* const kept = AppendFirsts(room, room + count, pairs_.data());
     pairs_.resize(static_cast<size_t>(kept - pairs_.data()));
     return true;
   }
@@ -272,9 +264,7 @@ class Container {
       Pair* next = run + 1;
       while (next != end && (next->rank & sorted) == prefix) ++next;
       SortRange(run, next);
-      for (Pair* p = run; p != next; ++p) {
-        if (p == run || Compare(*p, kept[-1]) != 0) *kept++ = *p;
-      }
+      kept = AppendFirsts(run, next, kept);
       run = next;
     }
     pairs_.resize(static_cast<size_t>(kept - pairs_.data()));
@@ -291,10 +281,27 @@ class Container {
     }
     for (Pair* i = first + (first != last); i < last; ++i) {
       const Pair pair = *i;
-      Pair* to = i;
-      for (; to != first && Before(pair, to[-1]); --to) *to = to[-1];
-      *to = pair;
+      InsertSorted(first, i, pair);
     }
+  }
+
+  // Puts pair into the sorted [first, end), which grows by one at end:
+  // after those that do not come after it, the others moved up by one.
+  void InsertSorted(Pair* first, Pair* end, const Pair& pair) const {
+    for (; end != first && Before(pair, end[-1]); --end) *end = end[-1];
+    *end = pair;
+  }
+
+  // Copies the sorted [first, last) to kept, a place in pairs_ (not after
+  // first, when that lies in pairs_ too), leaving out each pair whose key is
+  // the last kept one's, so the first of equal keys stays. Returns where the
+  // next would go.
+  Pair* AppendFirsts(const Pair* first, const Pair* last, Pair* kept) const {
+    if (kept == pairs_.data() && first != last) *kept++ = *first++;
+    for (; first != last; ++first) {
+      if (Compare(*first, kept[-1]) != 0) *kept++ = *first;
+    }
+    return kept;
   }
 
   // A stable LSD radix sort on bytes of the rank, a byte per pass. Only the
