@@ -4,59 +4,16 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
-namespace {
-
-// When set, the next operator new in the process throws std::bad_alloc.
-// SQLite itself allocates with malloc, so only C++ code such as the
-// extension's sees it.
-std::atomic<bool> g_fail_next_new{false};
-
-void* Allocate(std::size_t size) {
-  if (g_fail_next_new.exchange(false)) throw std::bad_alloc();
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-void* AllocateOrNull(std::size_t size) noexcept {
-  try {
-    return Allocate(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
-}  // namespace
-
-// Every form of new and delete is replaced, so that all of them pair
-// malloc with free, in the sanitizer builds too.
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return AllocateOrNull(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return AllocateOrNull(size);
-}
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-#pragma GCC diagnostic pop
+#include "failing_allocator.h"
 
 namespace {
 
 using namespace std::string_literals;
+using zelvora::tests::FailAllocation;
+using zelvora::tests::LiveBlocks;
+using zelvora::tests::StopFailing;
 
 // One statement's outcome: the step's result code, and the first column's
 // storage class and bytes, or the connection's error message.
@@ -214,20 +171,50 @@ TEST_F(SqliteApiTest, BadArgumentIsAnSqlError) {
   EXPECT_EQ(o.error, "json_array_sort: order must be text");
 }
 
-// Running out of memory inside the function is SQLite's out-of-memory
-// error, and the connection goes on working.
+// Each allocation of the function failing in turn is SQLite's
+// out-of-memory error, never a short or empty answer, leaks nothing, and
+// leaves a connection that goes on working. SQLite itself allocates with
+// malloc, so only the extension's C++ code meets the failures.
 TEST_F(SqliteApiTest, OutOfMemory) {
+  std::string json = "[";
+  for (int i = 0; i < 300; ++i) {
+    json += (i == 0 ? "" : ",") + std::string(R"({"k":"key)") +
+            std::to_string(i * 7919 % 300) + R"(","v":")" + std::to_string(i) +
+            "\"}";
+  }
+  json += "]";
   const std::string sql =
-      "SELECT json_array_sort('[{\"k\":\"b\",\"v\":\"2\"},"
-      "{\"k\":\"a\",\"v\":\"1\"}]', 'k', 'v', -1, 0)";
-  const Outcome failed =
-      Query(sql, [](sqlite3_stmt*) { g_fail_next_new = true; });
-  EXPECT_FALSE(g_fail_next_new) << "the function allocated nothing";
-  EXPECT_EQ(failed.code, SQLITE_NOMEM);
-  EXPECT_EQ(failed.error, "out of memory");
+      "SELECT json_array_sort('" + json + "', 'k', 'v', -1, 1)";
+  const Outcome full = Query(sql);
+  ASSERT_EQ(full.code, SQLITE_ROW) << full.error;
+  // Until the k-th allocation is past the call's last.
+  for (long k = 1;; ++k) {
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr),
+              SQLITE_OK);
+    const long live = LiveBlocks();
+    FailAllocation(k);
+    const int code = sqlite3_step(stmt);
+    const long made = StopFailing();
+    if (code == SQLITE_ROW) {
+      EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                full.bytes)
+          << "allocation " << k << " failing";
+    } else {
+      EXPECT_EQ(code, SQLITE_NOMEM) << "allocation " << k << " failing";
+      EXPECT_STREQ(sqlite3_errmsg(db_), "out of memory");
+    }
+    sqlite3_finalize(stmt);
+    EXPECT_EQ(LiveBlocks(), live) << "allocation " << k << " failing";
+    if (made < k) {
+      EXPECT_EQ(code, SQLITE_ROW);
+      EXPECT_GT(k, 1) << "the function allocated nothing";
+      break;
+    }
+  }
   const Outcome o = Query(sql);
   ASSERT_EQ(o.code, SQLITE_ROW) << o.error;
-  EXPECT_EQ(o.bytes, "1,2");
+  EXPECT_EQ(o.bytes, full.bytes);
 }
 
 }  // namespace
