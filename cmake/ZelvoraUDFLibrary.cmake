@@ -3,7 +3,13 @@
 # Adds lib<name>.so, a UDF library for the zelvora host engine: a shared,
 # position-independent library compiled against Zelvora::sdk with hidden
 # visibility, linked with -z defs (no undefined symbol left for load time)
-# and a version script that exports the FUNCTIONS and nothing else.
+# and a version script that exports the FUNCTIONS and nothing else. The
+# build fails, and leaves no library, when one of the FUNCTIONS is not
+# defined with C linkage.
+
+# The check lies beside this file, in the source tree and in an installed SDK.
+set(ZELVORA_UDF_CHECK ${CMAKE_CURRENT_LIST_DIR}/ZelvoraUDFCheckFunctions.cmake)
+
 function(zelvora_add_udf name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FUNCTIONS;SOURCES")
   if(NOT arg_FUNCTIONS OR NOT arg_SOURCES)
@@ -22,4 +28,9 @@ function(zelvora_add_udf name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${exports})
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DTARGET=${name} -DLIB=$<TARGET_FILE:${name}>
+            "-DFUNCTIONS=${arg_FUNCTIONS}" -DNM=${CMAKE_NM}
+            -P ${ZELVORA_UDF_CHECK}
+    VERBATIM)
 endfunction()

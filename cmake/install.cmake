@@ -23,6 +23,8 @@ write_basic_package_version_file(
 install(FILES ${PROJECT_BINARY_DIR}/ZelvoraUDFConfig.cmake
               ${PROJECT_BINARY_DIR}/ZelvoraUDFConfigVersion.cmake
               cmake/ZelvoraUDFLibrary.cmake
+              cmake/ZelvoraUDFCheckFunctions.cmake
+              cmake/ZelvoraUDFExports.cmake
         DESTINATION ${ZELVORA_CMAKE_DIR})
 
 # The .pc file finds the prefix from its own place, so the tree can be

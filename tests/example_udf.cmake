@@ -5,8 +5,8 @@
 # through the installed reference host HOST:
 #   HOW=cmake       find_package(ZelvoraUDF) with CMAKE_PREFIX_PATH=PREFIX,
 #                   with the GENERATOR and the compiler CXX of the caller
-#   HOW=pkg-config  CXX with `pkg-config --cflags zelvora-udf`, the .pc file
-#                   looked up in PKG_CONFIG_DIR
+#   HOW=pkg-config  the shell lines of README.md with CXX and -Werror, the
+#                   .pc file looked up in PKG_CONFIG_DIR
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -28,16 +28,19 @@ if(HOW STREQUAL "cmake")
   run(${CMAKE_COMMAND} --build ${WORK})
 elseif(HOW STREQUAL "pkg-config")
   set(ENV{PKG_CONFIG_PATH} ${PKG_CONFIG_DIR})
-  execute_process(COMMAND pkg-config --cflags zelvora-udf
-                  OUTPUT_VARIABLE cflags RESULT_VARIABLE rc)
+  set(ENV{CXX} ${CXX})
+  file(COPY ${EXAMPLE}/trim.cc DESTINATION ${WORK})
+  execute_process(COMMAND sh -c [[set -e
+pkg-config --exists zelvora-udf ||
+  { echo "pkg-config finds no zelvora-udf in $PKG_CONFIG_PATH" >&2; exit 1; }
+echo '{ global: trim; local: *; };' > trim.map
+eval '"$CXX"' -std=c++17 -O2 -Wall -Wextra -Werror -fPIC -fvisibility=hidden \
+    "$(pkg-config --cflags zelvora-udf)" \
+    -shared trim.cc -o libtrim.so -Wl,--version-script=trim.map -Wl,-z,defs
+]] WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "pkg-config does not find zelvora-udf in ${PREFIX}")
+    message(FATAL_ERROR "the pkg-config build failed (${rc})")
   endif()
-  separate_arguments(cflags UNIX_COMMAND "${cflags}")
-  file(WRITE ${WORK}/trim.map "{ global: trim; local: *; };\n")
-  run(${CXX} -std=c++17 -O2 -Wall -Wextra -Werror -fPIC -fvisibility=hidden
-      ${cflags} -shared ${EXAMPLE}/trim.cc -o ${WORK}/libtrim.so
-      -Wl,--version-script=${WORK}/trim.map -Wl,-z,defs)
 else()
   message(FATAL_ERROR "HOW must be install, cmake or pkg-config: '${HOW}'")
 endif()

@@ -12,6 +12,9 @@
 // and widths are fixed. The constructor, destructor and Reset of the pool and
 // the destructor and next() of the chunk belong to the host engine and are
 // not defined here.
+//
+// Neither class can be copied: a copy would share the chunks (or the chunk's
+// storage) with the original, and both would release them.
 #ifndef ZELVORA_BASE_MEM_POOL_H_
 #define ZELVORA_BASE_MEM_POOL_H_
 
@@ -37,6 +40,8 @@ class MemoryChunk {
                   "layout is shared");
     static_assert(offsetof(MemoryChunk, mem_) == 24, "layout is shared");
   }
+  MemoryChunk(const MemoryChunk&) = delete;
+  MemoryChunk& operator=(const MemoryChunk&) = delete;
   ~MemoryChunk();
 
   MemoryChunk* next();
@@ -62,6 +67,8 @@ class MemoryChunk {
 class ByteMemoryPool {
  public:
   explicit ByteMemoryPool(size_t init_size);
+  ByteMemoryPool(const ByteMemoryPool&) = delete;
+  ByteMemoryPool& operator=(const ByteMemoryPool&) = delete;
   ~ByteMemoryPool();
 
   // Releases every chunk, those that Alloc added included.
