@@ -18,7 +18,6 @@ namespace {
 using zelvora::base::ByteMemoryPool;
 using zelvora::base::StringRef;
 using zelvora::base::UDFContext;
-using zelvora::host::JsonArraySortFn;
 namespace bench = zelvora::bench;
 
 struct Workload {

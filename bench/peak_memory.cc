@@ -25,7 +25,6 @@ namespace {
 using zelvora::base::ByteMemoryPool;
 using zelvora::base::StringRef;
 using zelvora::base::UDFContext;
-using zelvora::host::JsonArraySortFn;
 
 // A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
 size_t StatusBytes(const std::string& field) {

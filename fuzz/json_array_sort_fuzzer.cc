@@ -31,14 +31,9 @@
 #include <optional>
 #include <string>
 
+#include "json_array_sort.h"
 #include "simdjson.h"
 #include "udf_host.h"
-
-extern "C" void json_array_sort(zelvora::base::UDFContext* ctx,
-                                zelvora::base::StringRef* json_array,
-                                zelvora::base::StringRef* order,
-                                zelvora::base::StringRef* column, int32_t n,
-                                bool desc, zelvora::base::StringRef* out);
 
 namespace {
 

@@ -15,9 +15,6 @@
 namespace zelvora {
 namespace host {
 
-using JsonArraySortFn = void (*)(base::UDFContext*, base::StringRef*,
-                                 base::StringRef*, base::StringRef*, int32_t,
-                                 bool, base::StringRef*);
 // A UDF of one string argument with a string result, e.g. trim(s).
 using StringFn = void (*)(base::UDFContext*, base::StringRef*,
                           base::StringRef*);

@@ -11,19 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "json_array_sort.h"
 #include "udf_host.h"
 
 namespace zelvora {
 namespace udf_test {
 
-inline host::JsonArraySortFn LoadFunction() {
+inline JsonArraySortFn LoadFunction() {
   static host::UdfLibrary* lib = new host::UdfLibrary();
   std::string error;
   static void* sym = lib->Open(UDF_LIBRARY, &error)
                          ? lib->Resolve("json_array_sort", &error)
                          : nullptr;
   if (sym == nullptr) ADD_FAILURE() << UDF_LIBRARY << ": " << error;
-  return reinterpret_cast<host::JsonArraySortFn>(sym);
+  return reinterpret_cast<JsonArraySortFn>(sym);
 }
 
 inline const char kSentinel[] = "untouched";
@@ -39,7 +40,7 @@ struct Call {
   bool desc = false;
 
   std::optional<std::string> Run(base::ByteMemoryPool* pool = nullptr) const {
-    host::JsonArraySortFn fn = LoadFunction();
+    JsonArraySortFn fn = LoadFunction();
     if (fn == nullptr) return std::nullopt;
     base::ByteMemoryPool fresh(0);
     if (pool == nullptr) pool = &fresh;

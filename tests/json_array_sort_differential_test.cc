@@ -15,7 +15,6 @@
 using zelvora::base::ByteMemoryPool;
 using zelvora::base::StringRef;
 using zelvora::base::UDFContext;
-using zelvora::host::JsonArraySortFn;
 using zelvora::udf_test::LoadFunction;
 using zelvora::udf_test::kSentinel;
 

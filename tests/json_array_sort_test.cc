@@ -15,7 +15,6 @@ using zelvora::base::StringRef;
 using zelvora::base::UDFContext;
 using zelvora::host::ChunkCount;
 using zelvora::host::InPool;
-using zelvora::host::JsonArraySortFn;
 using zelvora::udf_test::Call;
 using zelvora::udf_test::ExpectResult;
 using zelvora::udf_test::kSentinel;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "command.h"
+#include "json_array_sort.h"
 #include "udf_host.h"
 
 namespace {
@@ -212,8 +213,8 @@ std::string SqlQuote(const std::string& s) {
 }
 
 // The UDF called straight from its own library; rejected text gives "".
-std::string CallUdf(zelvora::host::JsonArraySortFn fn, const std::string& json,
-                    int32_t n, bool desc) {
+std::string CallUdf(JsonArraySortFn fn, const std::string& json, int32_t n,
+                    bool desc) {
   ByteMemoryPool pool(0);
   UDFContext ctx{&pool, nullptr};
   StringRef json_ref(json), order("k"), column("v"), out;
@@ -225,8 +226,8 @@ TEST(SqliteCliTest, ThousandsOfRowsMatchTheUdf) {
   zelvora::host::UdfLibrary lib;
   std::string error;
   ASSERT_TRUE(lib.Open(UDF_LIBRARY, &error)) << error;
-  auto fn = reinterpret_cast<zelvora::host::JsonArraySortFn>(
-      lib.Resolve("json_array_sort", &error));
+  auto fn =
+      reinterpret_cast<JsonArraySortFn>(lib.Resolve("json_array_sort", &error));
   ASSERT_NE(fn, nullptr) << error;
 
   std::mt19937 rng(6);
