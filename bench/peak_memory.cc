@@ -17,7 +17,6 @@
 
 #include "competitors.h"
 #include "json_array_sort_reference.h"
-#include "udf_host.h"
 #include "workload.h"
 
 namespace {

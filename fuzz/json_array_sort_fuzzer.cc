@@ -33,7 +33,7 @@
 
 #include "json_array_sort.h"
 #include "simdjson.h"
-#include "udf_host.h"
+#include "support/pool_view.h"
 
 namespace {
 
@@ -115,11 +115,11 @@ std::optional<std::string> Call(Input& in) {
                   in.desc, &out);
   if (out.data_ == kSentinel) {
     CHECK(out.size_ == 0);
-    CHECK(zelvora::host::ChunkCount(pool) == 0);
+    CHECK(zelvora::kit::ChunkCount(pool) == 0);
     return std::nullopt;
   }
   CHECK(out.size_ <= in.json.ref.size_);
-  CHECK(zelvora::host::InPool(pool, out.data_, out.size_));
+  CHECK(zelvora::kit::InPool(pool, out.data_, out.size_));
   return std::string(out.data_, out.size_);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "json_array_sort.h"
+#include "support/pool_view.h"
 #include "udf_host.h"
 
 namespace zelvora {
@@ -44,8 +45,8 @@ struct Call {
     if (fn == nullptr) return std::nullopt;
     base::ByteMemoryPool fresh(0);
     if (pool == nullptr) pool = &fresh;
-    const base::MemoryChunk* head = host::HeadChunk(*pool);
-    const size_t used = head == nullptr ? 0 : host::ViewChunk(head).allocated;
+    const base::MemoryChunk* head = pool->chucks();
+    const size_t used = kit::HeadAllocated(*pool);
     base::UDFContext ctx{pool, nullptr};
     // The inputs live in buffers of exactly their size.
     std::vector<char> j(json.begin(), json.end()),
@@ -57,14 +58,12 @@ struct Call {
     fn(&ctx, &json_ref, &order_ref, &column_ref, n, desc, &out);
     if (out.data_ == kSentinel) {
       EXPECT_EQ(out.size_, 0u);
-      EXPECT_EQ(host::HeadChunk(*pool), head) << "rejected input took a chunk";
-      if (head != nullptr) {
-        EXPECT_EQ(host::ViewChunk(head).allocated, used)
-            << "rejected input took pool memory";
-      }
+      EXPECT_EQ(pool->chucks(), head) << "rejected input took a chunk";
+      EXPECT_EQ(kit::HeadAllocated(*pool), used)
+          << "rejected input took pool memory";
       return std::nullopt;
     }
-    EXPECT_TRUE(host::InPool(*pool, out.data_, out.size_))
+    EXPECT_TRUE(kit::InPool(*pool, out.data_, out.size_))
         << "result outside pool";
     return std::string(out.data_, out.size_);
   }

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "json_array_sort_reference.h"
 #include "json_array_sort_call.h"
-#include "udf_host.h"
+#include "json_array_sort_reference.h"
+#include "support/pool_view.h"
 
 using zelvora::base::ByteMemoryPool;
 using zelvora::base::StringRef;
 using zelvora::base::UDFContext;
-using zelvora::udf_test::LoadFunction;
 using zelvora::udf_test::kSentinel;
+using zelvora::udf_test::LoadFunction;
 
 namespace {
 
@@ -51,11 +51,9 @@ Outcome CallOnce(JsonArraySortFn fn, const Input& in) {
   StringRef column(static_cast<uint32_t>(c.size()), c.data());
   StringRef out(3, kSentinel);
   fn(&ctx, &json, &order, &column, in.n, in.desc, &out);
-  const auto head = zelvora::host::HeadChunk(pool);
-  return Outcome{out.data_ != kSentinel,
-                 out.data_ == kSentinel ? "" : out.ToString(),
-                 zelvora::host::ChunkCount(pool),
-                 head ? zelvora::host::ViewChunk(head).allocated : 0};
+  return Outcome{
+      out.data_ != kSentinel, out.data_ == kSentinel ? "" : out.ToString(),
+      zelvora::kit::ChunkCount(pool), zelvora::kit::HeadAllocated(pool)};
 }
 
 // Random JSON-like text over a small vocabulary, so that names collide,

@@ -13,8 +13,8 @@
 using zelvora::base::ByteMemoryPool;
 using zelvora::base::StringRef;
 using zelvora::base::UDFContext;
-using zelvora::host::ChunkCount;
-using zelvora::host::InPool;
+using zelvora::kit::ChunkCount;
+using zelvora::kit::InPool;
 using zelvora::udf_test::Call;
 using zelvora::udf_test::ExpectResult;
 using zelvora::udf_test::kSentinel;
@@ -325,9 +325,8 @@ TEST(JsonArraySortPool, ResultsAccumulateInOnePool) {
   fn(&ctx, &big_ref, &order, &column, 10, false, &out);
   EXPECT_EQ(out.size_, 10000u);
   EXPECT_EQ(ChunkCount(pool), 2u);
-  const auto head = zelvora::host::ViewChunk(zelvora::host::HeadChunk(pool));
-  EXPECT_EQ(head.size, 10000u);
-  EXPECT_EQ(out.data_, head.mem);
+  EXPECT_EQ(pool.chucks()->chuck_size(), 10000u);
+  EXPECT_EQ(out.data_, pool.chucks()->mem());
 }
 
 }  // namespace
