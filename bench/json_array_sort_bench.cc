@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "competitors.h"
-#include "json_array_sort_reference.h"
+#include "support/json_array_sort_reference.h"
 #include "workload.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "competitors.h"
-#include "json_array_sort_reference.h"
+#include "support/json_array_sort_reference.h"
 #include "workload.h"
 
 namespace {

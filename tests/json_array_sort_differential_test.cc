@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "json_array_sort_call.h"
-#include "json_array_sort_reference.h"
+#include "support/json_array_sort_reference.h"
 #include "support/pool_view.h"
 
 using zelvora::base::ByteMemoryPool;
