@@ -14,32 +14,33 @@
 // separators take nothing away from the names.
 //
 // Besides "did not crash", every call must keep these:
-// - on rejection, out is (size_ 0, the caller's data_) and the pool holds no
+// - the contract of out and the pool that the test kit's CallOnce checks:
+//   on rejection, out is (size_ 0, the caller's data_) and the pool holds no
 //   chunk; on success, the result lies inside the pool's handed-out bytes
 //   and is never longer than the JSON text;
-// - the same call again gives the same outcome and bytes;
+// - the same call again gives the same outcome, bytes and pool use;
 // - where the two kernels read the text alike (see KernelsAgree), the
-//   portable kernel gives the same outcome and bytes as the processor's.
+//   portable kernel gives the same outcome, bytes and pool use as the
+//   processor's.
 //
-// Every argument lives in a heap buffer of exactly its size (null when
-// empty), so a read past its end is caught.
+// CallOnce passes every argument in a heap block of exactly its size (null
+// when empty), so a read past its end is caught.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <optional>
 #include <string>
+#include <string_view>
 
 #include "json_array_sort.h"
 #include "simdjson.h"
-#include "support/pool_view.h"
+#include "support/call.h"
 
 namespace {
 
-using zelvora::base::ByteMemoryPool;
-using zelvora::base::StringRef;
-using zelvora::base::UDFContext;
+using zelvora::kit::Args;
+using zelvora::kit::CallOnce;
+using zelvora::kit::Outcome;
 
 #define CHECK(cond)                                                         \
   do {                                                                      \
@@ -50,22 +51,15 @@ using zelvora::base::UDFContext;
     }                                                                       \
   } while (0)
 
-// A copy of [data, data + size) in a heap block of exactly size bytes.
-struct Arg {
-  std::unique_ptr<char[]> bytes;
-  StringRef ref;
-
-  Arg(const uint8_t* data, size_t size)
-      : bytes(size == 0 ? nullptr : new char[size]),
-        ref(static_cast<uint32_t>(size), bytes.get()) {
-    if (size != 0) std::memcpy(bytes.get(), data, size);
-  }
-};
-
 // A part of the fuzzer's input.
 struct Span {
   const uint8_t* data;
   size_t size;
+
+  std::string ToString() const {
+    return size == 0 ? std::string()
+                     : std::string(reinterpret_cast<const char*>(data), size);
+  }
 };
 
 // The bytes up to the next '\n' (or the end); steps over the '\n'.
@@ -81,46 +75,31 @@ Span NextLine(Span& rest) {
   return line;
 }
 
-struct Input {
-  Arg json, order, column;
-  int32_t n;
-  bool desc;
-};
-
-std::unique_ptr<Input> Split(const uint8_t* data, size_t size) {
+Args Split(const uint8_t* data, size_t size) {
   const uint8_t control = size == 0 ? 0 : data[0];
   Span rest{data + (size == 0 ? 0 : 1), size == 0 ? 0 : size - 1};
   const Span order = NextLine(rest);
   const Span column_line = NextLine(rest);
   const Span column = (control & 2) ? order : column_line;
   const int count = control >> 2;
-  return std::unique_ptr<Input>(new Input{Arg(rest.data, rest.size),
-                                          Arg(order.data, order.size),
-                                          Arg(column.data, column.size),
-                                          count == 62   ? INT32_MIN
-                                          : count == 63 ? -1
-                                                        : count,
-                                          (control & 1) != 0});
+  Args args;
+  args.json = rest.ToString();
+  args.order = order.ToString();
+  args.column = column.ToString();
+  args.n = count == 62 ? INT32_MIN : count == 63 ? -1 : count;
+  args.desc = (control & 1) != 0;
+  return args;
 }
 
-const char kSentinel[] = "caller's";
-
-// One call with a fresh pool; nullopt when the text was rejected. Checks the
-// result and pool contract of a single call.
-std::optional<std::string> Call(Input& in) {
-  ByteMemoryPool pool(0);
-  UDFContext ctx{&pool, nullptr};
-  StringRef out(3, kSentinel);
-  json_array_sort(&ctx, &in.json.ref, &in.order.ref, &in.column.ref, in.n,
-                  in.desc, &out);
-  if (out.data_ == kSentinel) {
-    CHECK(out.size_ == 0);
-    CHECK(zelvora::kit::ChunkCount(pool) == 0);
-    return std::nullopt;
+// One call with a fresh pool, which must keep the contract of out and the
+// pool.
+Outcome Call(const Args& args) {
+  const Outcome outcome = CallOnce(json_array_sort, args);
+  if (!outcome.broken.empty()) {
+    std::fprintf(stderr, "contract broken: %s\n", outcome.broken.c_str());
+    std::abort();
   }
-  CHECK(out.size_ <= in.json.ref.size_);
-  CHECK(zelvora::kit::InPool(pool, out.data_, out.size_));
-  return std::string(out.data_, out.size_);
+  return outcome;
 }
 
 // The kernels read some texts differently, each within its own rules:
@@ -136,11 +115,11 @@ std::optional<std::string> Call(Input& in) {
 //   passed by the vector ones (the bad escape fails only if that string is
 //   read).
 // Texts free of all of these must give the same result under both.
-bool KernelsAgree(const StringRef& json) {
-  if (!simdjson::validate_utf8(json.data_, json.size_)) return false;
+bool KernelsAgree(std::string_view json) {
+  if (!simdjson::validate_utf8(json.data(), json.size())) return false;
   bool in_string = false, escaped = false, bare = false;
-  for (uint32_t i = 0; i < json.size_; ++i) {
-    const auto b = static_cast<unsigned char>(json.data_[i]);
+  for (const char c : json) {
+    const auto b = static_cast<unsigned char>(c);
     const bool blank = b == ' ' || b == '\t' || b == '\n' || b == '\r';
     if (in_string) {
       if (escaped) {
@@ -181,13 +160,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::unique_ptr<Input> in = Split(data, size);
-  const std::optional<std::string> first = Call(*in);
-  CHECK(Call(*in) == first);
+  const Args args = Split(data, size);
+  const Outcome first = Call(args);
+  CHECK(Call(args) == first);
 
-  if (portable != nullptr && KernelsAgree(in->json.ref)) {
+  if (portable != nullptr && KernelsAgree(args.json)) {
     simdjson::get_active_implementation() = portable;
-    const std::optional<std::string> by_portable = Call(*in);
+    const Outcome by_portable = Call(args);
     simdjson::get_active_implementation() = native;
     CHECK(by_portable == first);
   }

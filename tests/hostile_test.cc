@@ -12,30 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "json_array_sort_call.h"
 #include "simdjson.h"
+#include "support/case.h"
+#include "support/udf_test.h"
 
-using zelvora::udf_test::Call;
-using zelvora::udf_test::ExpectResult;
+using zelvora::kit::Args;
+using zelvora::kit::Case;
+using zelvora::kit::ExpectResult;
+using zelvora::kit::J;
+using zelvora::kit::kRejected;
 
 namespace {
 
-struct Case {
-  std::string name;
-  Call call;
-  std::optional<std::string> want;  // nullopt: rejected
-};
-
-const std::optional<std::string> kRejected = std::nullopt;
 const size_t kMiB = size_t{1} << 20;
-
-Call J(std::string json) { return Call{std::move(json)}; }
-Call J(std::string json, std::string order, std::string column) {
-  Call c{std::move(json)};
-  c.order = std::move(order);
-  c.column = std::move(column);
-  return c;
-}
 
 // {"k":"KEY","v":"VALUE"}, the texts written as they are.
 std::string Kv(const std::string& key, const std::string& value) {
@@ -124,7 +113,7 @@ std::vector<Case> LongStrings() {
     if (c < 'a' + 10) first10 += sep + value;
   }
   doc += "]";
-  Call every = J(doc, "k", "k");
+  Args every = J(doc, "k", "k");
   every.n = -1;
   cases.push_back({"SameFieldManyLongValues", J(doc, "k", "k"), first10});
   cases.push_back({"SameFieldManyLongValuesAll", every, all});
@@ -414,7 +403,7 @@ class HostileTest : public ::testing::TestWithParam<Family> {};
 TEST_P(HostileTest, EveryCaseGivesItsResult) {
   for (const Case& c : GetParam().cases()) {
     SCOPED_TRACE(c.name);
-    ExpectResult(c.call, c.want);
+    ExpectResult(c.args, c.want);
   }
 }
 

@@ -8,44 +8,22 @@
 #include <string>
 #include <vector>
 
-#include "json_array_sort_call.h"
+#include "support/case.h"
+#include "support/udf_test.h"
 
 using zelvora::base::ByteMemoryPool;
-using zelvora::base::StringRef;
-using zelvora::base::UDFContext;
-using zelvora::kit::ChunkCount;
-using zelvora::kit::InPool;
-using zelvora::udf_test::Call;
-using zelvora::udf_test::ExpectResult;
-using zelvora::udf_test::kSentinel;
-using zelvora::udf_test::LoadFunction;
+using zelvora::kit::Args;
+using zelvora::kit::Call;
+using zelvora::kit::Case;
+using zelvora::kit::ExpectResult;
+using zelvora::kit::J;
+using zelvora::kit::kRejected;
+using zelvora::kit::Outcome;
 
 namespace {
 
-struct Case {
-  const char* name;
-  Call call;
-  std::optional<std::string> want;  // nullopt: rejected
-};
-
-const std::optional<std::string> kRejected = std::nullopt;
-
 const char kAbc[] =
     R"([{"k":"b","v":"2"},{"k":"a","v":"1"},{"k":"c","v":"3"}])";
-
-Call J(std::string json) { return Call{std::move(json)}; }
-Call J(std::string json, int32_t n, bool desc = false) {
-  Call c{std::move(json)};
-  c.n = n;
-  c.desc = desc;
-  return c;
-}
-Call J(std::string json, std::string order, std::string column) {
-  Call c{std::move(json)};
-  c.order = std::move(order);
-  c.column = std::move(column);
-  return c;
-}
 
 std::string Nested(int depth) {
   return std::string(depth, '[') + std::string(depth, ']');
@@ -76,7 +54,7 @@ std::vector<std::string> Lettered(int count) {
 // The keys (distinct, no escapes), each its own value, arriving scrambled
 // and each second one coming again later with the value "x", which must
 // lose; all asked for.
-Call Scrambled(const std::vector<std::string>& keys, bool desc) {
+Args Scrambled(const std::vector<std::string>& keys, bool desc) {
   const size_t count = keys.size();
   std::string json = "[";
   auto add = [&](const std::string& key, const std::string& value) {
@@ -264,69 +242,50 @@ const Case kCases[] = {
      "\xc3\xa9\n"},
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
 class JsonArraySortTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(JsonArraySortTest, Result) {
-  ExpectResult(GetParam().call, GetParam().want);
+  ExpectResult(GetParam().args, GetParam().want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JsonArraySortTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
 
-// Empty references whose data_ is null stand for the empty text and name.
+// The kit passes each empty argument with a null data_, which stands for
+// the empty text and the empty name.
 TEST(JsonArraySortNullData, EmptyReferencesWithNullData) {
-  JsonArraySortFn fn = LoadFunction();
-  ASSERT_NE(fn, nullptr);
-  ByteMemoryPool pool(0);
-  UDFContext ctx{&pool, nullptr};
   const std::string doc = R"([{"":"a","v":"1"}])";
-  StringRef json(doc), empty, column("v"), out(3, kSentinel);
-  fn(&ctx, &empty, &column, &column, 10, false, &out);
-  EXPECT_EQ(out.data_, kSentinel);
-  EXPECT_EQ(ChunkCount(pool), 0u);
-  fn(&ctx, &json, &empty, &column, 10, false, &out);
-  EXPECT_EQ(out.ToString(), "1");
-  fn(&ctx, &json, &column, &empty, 10, false, &out);
-  EXPECT_EQ(out.ToString(), "a");
+  const Outcome rejected = Call(J("", "v", "v"));
+  EXPECT_EQ(rejected.result, kRejected);
+  EXPECT_EQ(rejected.chunks, 0u);
+  EXPECT_EQ(Call(J(doc, "", "v")).result, "1");
+  EXPECT_EQ(Call(J(doc, "v", "")).result, "a");
 }
 
 TEST(JsonArraySortPool, CountZeroStillTakesPoolMemory) {
-  JsonArraySortFn fn = LoadFunction();
-  ASSERT_NE(fn, nullptr);
-  ByteMemoryPool pool(0);
-  UDFContext ctx{&pool, nullptr};
-  StringRef json(kAbc), order("k"), column("v"), out(3, kSentinel);
-  fn(&ctx, &json, &order, &column, 0, false, &out);
-  EXPECT_EQ(out.size_, 0u);
-  EXPECT_NE(out.data_, kSentinel);
-  EXPECT_EQ(ChunkCount(pool), 1u);
-  EXPECT_TRUE(InPool(pool, out.data_, 0));
+  const Outcome empty = Call(J(kAbc, 0));
+  EXPECT_EQ(empty.result, "");  // accepted, and the result lies in the pool
+  EXPECT_EQ(empty.chunks, 1u);
 }
 
 TEST(JsonArraySortPool, ResultsAccumulateInOnePool) {
-  JsonArraySortFn fn = LoadFunction();
-  ASSERT_NE(fn, nullptr);
   ByteMemoryPool pool(0);
-  UDFContext ctx{&pool, nullptr};
-  StringRef json(kAbc), order("k"), column("v"), first, second;
-  fn(&ctx, &json, &order, &column, 10, false, &first);
-  fn(&ctx, &json, &order, &column, 10, true, &second);
-  EXPECT_EQ(first.ToString(), "1,2,3");
-  EXPECT_EQ(second.ToString(), "3,2,1");
-  EXPECT_EQ(second.data_, first.data_ + 5);  // bump allocation, no gap
-  EXPECT_EQ(ChunkCount(pool), 1u);
+  const Outcome first = Call(J(kAbc), &pool);
+  const Outcome second = Call(J(kAbc, 10, true), &pool);
+  EXPECT_EQ(first.result, "1,2,3");
+  EXPECT_EQ(second.result, "3,2,1");
+  EXPECT_EQ(second.data, first.data + 5);  // bump allocation, no gap
+  EXPECT_EQ(second.chunks, 1u);
 
   // A result larger than a default chunk gets a chunk of its own size.
   const std::string big =
       R"([{"k":"a","v":")" + std::string(10000, 'x') + R"("}])";
-  StringRef big_ref(big), out;
-  fn(&ctx, &big_ref, &order, &column, 10, false, &out);
-  EXPECT_EQ(out.size_, 10000u);
-  EXPECT_EQ(ChunkCount(pool), 2u);
+  const Outcome out = Call(J(big), &pool);
+  ASSERT_TRUE(out.result);
+  EXPECT_EQ(out.result->size(), 10000u);
+  EXPECT_EQ(out.chunks, 2u);
   EXPECT_EQ(pool.chucks()->chuck_size(), 10000u);
-  EXPECT_EQ(out.data_, pool.chucks()->mem());
+  EXPECT_EQ(out.data, pool.chucks()->mem());
 }
 
 }  // namespace

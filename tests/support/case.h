@@ -1,0 +1,47 @@
+// A row of a case table, and the builders that the tables write their calls
+// with.
+#ifndef ZELVORA_TESTS_SUPPORT_CASE_H_
+#define ZELVORA_TESTS_SUPPORT_CASE_H_
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <utility>
+
+#include "support/call.h"
+
+namespace zelvora {
+namespace kit {
+
+// A named call and the result it must give.
+struct Case {
+  std::string name;
+  Args args;
+  Result want;
+};
+
+// GoogleTest prints a row by its name.
+inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+inline const Result kRejected = std::nullopt;
+
+// A call on json with the defaults of Args, and with the count and
+// direction or the two field names changed.
+inline Args J(std::string json) { return Args{std::move(json)}; }
+inline Args J(std::string json, int32_t n, bool desc = false) {
+  Args args{std::move(json)};
+  args.n = n;
+  args.desc = desc;
+  return args;
+}
+inline Args J(std::string json, std::string order, std::string column) {
+  Args args{std::move(json)};
+  args.order = std::move(order);
+  args.column = std::move(column);
+  return args;
+}
+
+}  // namespace kit
+}  // namespace zelvora
+
+#endif  // ZELVORA_TESTS_SUPPORT_CASE_H_
