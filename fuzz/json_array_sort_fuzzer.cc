@@ -35,6 +35,7 @@
 #include "json_array_sort.h"
 #include "simdjson.h"
 #include "support/call.h"
+#include "support/kernels.h"
 
 namespace {
 
@@ -150,9 +151,9 @@ const simdjson::implementation* portable = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  native = simdjson::get_available_implementations().detect_best_supported();
+  native = zelvora::kit::BestKernel();
   simdjson::get_active_implementation() = native;
-  portable = simdjson::get_available_implementations()["fallback"];
+  portable = zelvora::kit::PortableKernel();
   if (portable == native) portable = nullptr;
   std::fprintf(stderr, "kernels: %s against %s\n", native->name().c_str(),
                portable == nullptr ? "none" : portable->name().c_str());
@@ -165,10 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CHECK(Call(args) == first);
 
   if (portable != nullptr && KernelsAgree(args.json)) {
-    simdjson::get_active_implementation() = portable;
-    const Outcome by_portable = Call(args);
-    simdjson::get_active_implementation() = native;
-    CHECK(by_portable == first);
+    const zelvora::kit::KernelPin pin(portable);
+    CHECK(Call(args) == first);
   }
   return 0;
 }

@@ -2,7 +2,10 @@
 // blanks, every raw byte, broken UTF-8 and escapes, odd roots and truncated
 // text. Each family is a table of named cases, each an input and its
 // result; the families that cover a range of bytes or positions build their
-// table by a rule stated next to it.
+// table by a rule stated next to it. Every family runs on each of simdjson's
+// kernels that the processor runs, the portable one always among them; a row
+// where the kernels differ gives the portable kernel's result beside the
+// others'.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,17 +13,24 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "simdjson.h"
 #include "support/case.h"
+#include "support/kernels.h"
 #include "support/udf_test.h"
 
 using zelvora::kit::Args;
 using zelvora::kit::Case;
 using zelvora::kit::ExpectResult;
 using zelvora::kit::J;
+using zelvora::kit::KernelNames;
+using zelvora::kit::KernelPin;
+using zelvora::kit::kPortableKernel;
 using zelvora::kit::kRejected;
+using zelvora::kit::PortableKernel;
+using zelvora::kit::Result;
 
 namespace {
 
@@ -36,13 +46,6 @@ std::string Repeat(const std::string& s, size_t times) {
   out.reserve(s.size() * times);
   for (size_t i = 0; i < times; ++i) out += s;
   return out;
-}
-
-// The processor's kernels reject some texts up front that the portable
-// kernel passes (bytes outside strings that are not UTF-8); the library
-// takes whichever rule the kernel in use applies.
-bool VectorKernel() {
-  return simdjson::get_active_implementation()->name() != "fallback";
 }
 
 const int kDeep = 100000;
@@ -169,12 +172,11 @@ std::vector<Case> RawBytes() {
     const bool plain = b >= 0x20 && b < 0x80 && b != '"' && b != '\\';
     cases.push_back({"InReadValue" + n, J("[" + Kv("a", s) + "]"),
                      plain ? std::optional<std::string>(s) : kRejected});
-    const bool shifts = (b == '"' || b == '\\') && !VectorKernel();
+    const bool shifts = b == '"' || b == '\\';
     cases.push_back({"InUnreadString" + n,
                      J(R"([{"x":")" + s + R"(","k":"a","v":"1"}])"),
-                     plain    ? std::optional<std::string>("1")
-                     : shifts ? std::optional<std::string>("")
-                              : kRejected});
+                     plain ? std::optional<std::string>("1") : kRejected,
+                     shifts ? std::optional<Result>("") : std::nullopt});
     cases.push_back({"BeforeArray" + n, J(s + one),
                      IsBlank(b) ? std::optional<std::string>("1")
                      : b == '[' ? std::optional<std::string>("")
@@ -201,12 +203,70 @@ std::vector<bool> InsideStrings(const std::string& doc) {
   return inside;
 }
 
+// The "v" string of an element, in a text without escapes whose elements
+// hold "k" before "v".
+struct Value {
+  size_t end;  // the offset just past its closing quote
+  std::string key, text;
+};
+
+std::vector<Value> ValuesOf(const std::string& doc) {
+  std::vector<Value> values;
+  for (size_t at = doc.find(R"("v":")"); at != std::string::npos;
+       at = doc.find(R"("v":")", at + 1)) {
+    const size_t close = doc.find('"', at + 5);
+    const size_t key = doc.rfind(R"("k":")", at) + 5;
+    values.push_back({close + 1, doc.substr(key, doc.find('"', key) - key),
+                      doc.substr(at + 5, close - at - 5)});
+  }
+  return values;
+}
+
+// The values in the order of their keys, joined: the result they make.
+std::string Joined(std::vector<Value> values) {
+  std::sort(values.begin(), values.end(),
+            [](const Value& a, const Value& b) { return a.key < b.key; });
+  std::string joined;
+  for (const Value& v : values) joined += (joined.empty() ? "" : ",") + v.text;
+  return joined;
+}
+
+// What the portable kernel gives for doc with 0xFF put at offset at, outside
+// strings. It reads the byte as a word, a value that is not a string. As the
+// first or last token of the text, that is rejected. Where a field's value
+// starts, the word takes the value's place: an element whose "k" or "v" it
+// is is skipped, another field's goes unnoticed. Anywhere else the walk ends
+// where it meets the word, keeping the elements whose "v" string closes
+// before it.
+Result PortableWithWordAt(const std::string& doc, size_t at) {
+  if (at == 0 || at == doc.size()) return kRejected;
+  const std::vector<Value> values = ValuesOf(doc);
+  std::vector<Value> kept;
+  if (at >= 2 && doc.compare(at - 2, 2, "\":") == 0) {
+    const size_t name = doc.rfind('"', at - 3) + 1;
+    const std::string field = doc.substr(name, at - 2 - name);
+    const bool read = field == "k" || field == "v";
+    // The element that holds the field: the first whose "v" closes after it.
+    const Value* holder = nullptr;
+    for (const Value& v : values) {
+      if (holder == nullptr && v.end > at) holder = &v;
+    }
+    for (const Value& v : values) {
+      if (!read || &v != holder) kept.push_back(v);
+    }
+  } else {
+    for (const Value& v : values) {
+      if (v.end <= at) kept.push_back(v);
+    }
+  }
+  return Joined(kept);
+}
+
 // Broken UTF-8 where a string can hold it, and 0xFF put at every offset of
 // a UTF-8 text. A string holding bytes that are not UTF-8 is rejected up
 // front, whether it is read or not, and so is such a byte anywhere under the
 // vector kernels. The portable kernel passes it outside strings, as a word
-// byte, with results that depend on where it lands; there only the offsets
-// inside strings are checked.
+// byte, with results that depend on where it lands (PortableWithWordAt).
 std::vector<Case> InvalidUtf8() {
   const std::pair<const char*, const char*> broken[] = {
       {"LoneContinuation", "\x80"},
@@ -261,10 +321,11 @@ std::vector<Case> InvalidUtf8() {
   const std::vector<bool> inside = InsideStrings(doc);
   cases.push_back({"UntouchedText", J(doc), "2,\xe2\x82\xac\xf0\x9f\x98\x80"});
   for (size_t i = 0; i <= doc.size(); ++i) {
-    if (!inside[i] && !VectorKernel()) continue;
     std::string text = doc;
     text.insert(i, "\xff");
-    cases.push_back({"FFAt" + std::to_string(i), J(text), kRejected});
+    cases.push_back(
+        {"FFAt" + std::to_string(i), J(text), kRejected,
+         inside[i] ? std::nullopt : std::optional(PortableWithWordAt(doc, i))});
   }
   return cases;
 }
@@ -357,34 +418,18 @@ std::vector<Case> Cuts() {
       R"([{"k":"b","v":"2","x":[1,[2]]},{"y":["]"],"k":"a","v":"1"},)"
       R"( {"k":"c","v":"3","z":[]} ])";
   const std::vector<bool> inside = InsideStrings(doc);
-  struct Value {
-    size_t end;  // the offset just past its closing quote
-    std::string key, text;
-  };
-  std::vector<Value> values;
-  for (size_t at = doc.find(R"("v":")"); at != std::string::npos;
-       at = doc.find(R"("v":")", at + 1)) {
-    const size_t close = doc.find('"', at + 5);
-    const size_t key = doc.rfind(R"("k":")", at) + 5;
-    values.push_back({close + 1, doc.substr(key, doc.find('"', key) - key),
-                      doc.substr(at + 5, close - at - 5)});
-  }
+  const std::vector<Value> values = ValuesOf(doc);
   std::vector<Case> cases;
   for (size_t len = 0; len <= doc.size(); ++len) {
     const std::string text = doc.substr(0, len);
     const size_t last = text.find_last_not_of(" \t\n\r");
-    std::optional<std::string> want = kRejected;
+    Result want = kRejected;
     if (last != std::string::npos && text[last] == ']' && !inside[last + 1]) {
       std::vector<Value> done;
       for (const Value& v : values) {
         if (v.end <= len) done.push_back(v);
       }
-      std::sort(done.begin(), done.end(),
-                [](const Value& a, const Value& b) { return a.key < b.key; });
-      want = "";
-      for (const Value& v : done) {
-        *want += (want->empty() ? "" : ",") + v.text;
-      }
+      want = Joined(done);
     }
     cases.push_back({"Prefix" + std::to_string(len), J(text), want});
   }
@@ -398,13 +443,27 @@ struct Family {
 
 void PrintTo(const Family& f, std::ostream* os) { *os << f.name; }
 
-class HostileTest : public ::testing::TestWithParam<Family> {};
+// A family on one of simdjson's kernels, named by the kernel.
+class HostileTest
+    : public ::testing::TestWithParam<std::tuple<Family, std::string>> {};
 
 TEST_P(HostileTest, EveryCaseGivesItsResult) {
-  for (const Case& c : GetParam().cases()) {
-    SCOPED_TRACE(c.name);
-    ExpectResult(c.args, c.want);
+  const auto& [family, kernel_name] = GetParam();
+  const simdjson::implementation* kernel =
+      simdjson::get_available_implementations()[kernel_name];
+  if (!kernel->supported_by_runtime_system()) {
+    GTEST_SKIP() << "this processor does not run " << kernel_name;
   }
+  const KernelPin pin(kernel);
+  const bool portable = kernel_name == kPortableKernel;
+  for (const Case& c : family.cases()) {
+    SCOPED_TRACE(c.name);
+    ExpectResult(c.args, c.WantOn(portable));
+  }
+}
+
+TEST(HostileKernels, ThePortableKernelIsAmongThem) {
+  EXPECT_NE(PortableKernel(), nullptr);
 }
 
 const Family kFamilies[] = {
@@ -419,7 +478,12 @@ const Family kFamilies[] = {
     {"Cuts", Cuts},
 };
 
-INSTANTIATE_TEST_SUITE_P(Families, HostileTest, ::testing::ValuesIn(kFamilies),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Families, HostileTest,
+                         ::testing::Combine(::testing::ValuesIn(kFamilies),
+                                            ::testing::ValuesIn(KernelNames())),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  "_" + std::get<1>(info.param);
+                         });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #define ZELVORA_TESTS_SUPPORT_CASE_H_
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -13,11 +14,17 @@
 namespace zelvora {
 namespace kit {
 
-// A named call and the result it must give.
+// A named call and the result it must give on each of simdjson's kernels:
+// want on all of them, unless the row gives the portable kernel's apart.
 struct Case {
   std::string name;
   Args args;
   Result want;
+  std::optional<Result> portable = std::nullopt;
+
+  const Result& WantOn(bool portable_kernel) const {
+    return portable_kernel && portable ? *portable : want;
+  }
 };
 
 // GoogleTest prints a row by its name.
