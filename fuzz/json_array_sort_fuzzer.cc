@@ -1,17 +1,8 @@
 // libFuzzer target for json_array_sort, linked with the function's object
 // code and built with AddressSanitizer and UndefinedBehaviorSanitizer.
 //
-// An input is split into the call's arguments:
-//
-//   byte 0      bit 0: desc; bit 1: column is the order name; bits 2-7: the
-//               count c, where 62 stands for INT32_MIN, 63 for -1 and any
-//               other value for itself
-//   ORDER '\n'  the sort field name
-//   COLUMN '\n' the value field name
-//   JSON        the rest: the JSON text
-//
-// A missing part is empty. No JSON key holds a raw line feed, so the
-// separators take nothing away from the names.
+// An input stands for one call's arguments (fuzz_input.h). The seeds are
+// the case tables' rows (write_seeds.cc) and the inputs in regressions/.
 //
 // Besides "did not crash", every call must keep these:
 // - the contract of out and the pool that the test kit's CallOnce checks:
@@ -29,9 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <string_view>
 
+#include "fuzz_input.h"
 #include "json_array_sort.h"
 #include "simdjson.h"
 #include "support/call.h"
@@ -51,46 +42,6 @@ using zelvora::kit::Outcome;
       std::abort();                                                         \
     }                                                                       \
   } while (0)
-
-// A part of the fuzzer's input.
-struct Span {
-  const uint8_t* data;
-  size_t size;
-
-  std::string ToString() const {
-    return size == 0 ? std::string()
-                     : std::string(reinterpret_cast<const char*>(data), size);
-  }
-};
-
-// The bytes up to the next '\n' (or the end); steps over the '\n'.
-Span NextLine(Span& rest) {
-  const void* nl =
-      rest.size == 0 ? nullptr : std::memchr(rest.data, '\n', rest.size);
-  const Span line{rest.data,
-                  nl == nullptr
-                      ? rest.size
-                      : size_t(static_cast<const uint8_t*>(nl) - rest.data)};
-  const size_t step = nl == nullptr ? line.size : line.size + 1;
-  rest = Span{rest.data + step, rest.size - step};
-  return line;
-}
-
-Args Split(const uint8_t* data, size_t size) {
-  const uint8_t control = size == 0 ? 0 : data[0];
-  Span rest{data + (size == 0 ? 0 : 1), size == 0 ? 0 : size - 1};
-  const Span order = NextLine(rest);
-  const Span column_line = NextLine(rest);
-  const Span column = (control & 2) ? order : column_line;
-  const int count = control >> 2;
-  Args args;
-  args.json = rest.ToString();
-  args.order = order.ToString();
-  args.column = column.ToString();
-  args.n = count == 62 ? INT32_MIN : count == 63 ? -1 : count;
-  args.desc = (control & 1) != 0;
-  return args;
-}
 
 // One call with a fresh pool, which must keep the contract of out and the
 // pool.
@@ -161,7 +112,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const Args args = Split(data, size);
+  const Args args = zelvora::fuzz::Decode(data, size);
   const Outcome first = Call(args);
   CHECK(Call(args) == first);
 

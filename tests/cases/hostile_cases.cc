@@ -2,34 +2,22 @@
 // blanks, every raw byte, broken UTF-8 and escapes, odd roots and truncated
 // text. Each family is a table of named cases, each an input and its
 // result; the families that cover a range of bytes or positions build their
-// table by a rule stated next to it. Every family runs on each of simdjson's
-// kernels that the processor runs, the portable one always among them; a row
-// where the kernels differ gives the portable kernel's result beside the
-// others'.
-#include <gtest/gtest.h>
-
+// table by a rule stated next to it. A row where simdjson's kernels read the
+// text differently gives the portable kernel's result beside the others'.
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
-#include "simdjson.h"
+#include "cases/cases.h"
 #include "support/case.h"
-#include "support/kernels.h"
-#include "support/udf_test.h"
 
+using zelvora::cases::Family;
 using zelvora::kit::Args;
 using zelvora::kit::Case;
-using zelvora::kit::ExpectResult;
 using zelvora::kit::J;
-using zelvora::kit::KernelNames;
-using zelvora::kit::KernelPin;
-using zelvora::kit::kPortableKernel;
 using zelvora::kit::kRejected;
-using zelvora::kit::PortableKernel;
 using zelvora::kit::Result;
 
 namespace {
@@ -436,54 +424,18 @@ std::vector<Case> Cuts() {
   return cases;
 }
 
-struct Family {
-  const char* name;
-  std::function<std::vector<Case>()> cases;
-};
-
-void PrintTo(const Family& f, std::ostream* os) { *os << f.name; }
-
-// A family on one of simdjson's kernels, named by the kernel.
-class HostileTest
-    : public ::testing::TestWithParam<std::tuple<Family, std::string>> {};
-
-TEST_P(HostileTest, EveryCaseGivesItsResult) {
-  const auto& [family, kernel_name] = GetParam();
-  const simdjson::implementation* kernel =
-      simdjson::get_available_implementations()[kernel_name];
-  if (!kernel->supported_by_runtime_system()) {
-    GTEST_SKIP() << "this processor does not run " << kernel_name;
-  }
-  const KernelPin pin(kernel);
-  const bool portable = kernel_name == kPortableKernel;
-  for (const Case& c : family.cases()) {
-    SCOPED_TRACE(c.name);
-    ExpectResult(c.args, c.WantOn(portable));
-  }
-}
-
-TEST(HostileKernels, ThePortableKernelIsAmongThem) {
-  EXPECT_NE(PortableKernel(), nullptr);
-}
-
-const Family kFamilies[] = {
-    {"Nesting", Nesting},
-    {"LongStrings", LongStrings},
-    {"Whitespace", Whitespace},
-    {"RawBytes", RawBytes},
-    {"InvalidUtf8", InvalidUtf8},
-    {"Surrogates", Surrogates},
-    {"Nul", Nul},
-    {"Roots", Roots},
-    {"Cuts", Cuts},
-};
-
-INSTANTIATE_TEST_SUITE_P(Families, HostileTest,
-                         ::testing::Combine(::testing::ValuesIn(kFamilies),
-                                            ::testing::ValuesIn(KernelNames())),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  "_" + std::get<1>(info.param);
-                         });
-
 }  // namespace
+
+std::vector<Family> zelvora::cases::HostileFamilies() {
+  return {
+      {"Nesting", Nesting},
+      {"LongStrings", LongStrings},
+      {"Whitespace", Whitespace},
+      {"RawBytes", RawBytes},
+      {"InvalidUtf8", InvalidUtf8},
+      {"Surrogates", Surrogates},
+      {"Nul", Nul},
+      {"Roots", Roots},
+      {"Cuts", Cuts},
+  };
+}

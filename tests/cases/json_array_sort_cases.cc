@@ -1,24 +1,20 @@
-// json_array_sort called through the built shared library, as a host does.
-#include <gtest/gtest.h>
-
+// json_array_sort's behaviour, a row a point: ordering, count and direction,
+// many keys, which field a lookup finds, decoding, rejected text, structural
+// faults, and equal sort and value fields.
 #include <algorithm>
 #include <cstdint>
-#include <optional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "cases/cases.h"
 #include "support/case.h"
-#include "support/udf_test.h"
 
-using zelvora::base::ByteMemoryPool;
 using zelvora::kit::Args;
-using zelvora::kit::Call;
 using zelvora::kit::Case;
-using zelvora::kit::ExpectResult;
 using zelvora::kit::J;
 using zelvora::kit::kRejected;
-using zelvora::kit::Outcome;
 
 namespace {
 
@@ -242,50 +238,8 @@ const Case kCases[] = {
      "\xc3\xa9\n"},
 };
 
-class JsonArraySortTest : public ::testing::TestWithParam<Case> {};
-
-TEST_P(JsonArraySortTest, Result) {
-  ExpectResult(GetParam().args, GetParam().want);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, JsonArraySortTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return info.param.name; });
-
-// The kit passes each empty argument with a null data_, which stands for
-// the empty text and the empty name.
-TEST(JsonArraySortNullData, EmptyReferencesWithNullData) {
-  const std::string doc = R"([{"":"a","v":"1"}])";
-  const Outcome rejected = Call(J("", "v", "v"));
-  EXPECT_EQ(rejected.result, kRejected);
-  EXPECT_EQ(rejected.chunks, 0u);
-  EXPECT_EQ(Call(J(doc, "", "v")).result, "1");
-  EXPECT_EQ(Call(J(doc, "v", "")).result, "a");
-}
-
-TEST(JsonArraySortPool, CountZeroStillTakesPoolMemory) {
-  const Outcome empty = Call(J(kAbc, 0));
-  EXPECT_EQ(empty.result, "");  // accepted, and the result lies in the pool
-  EXPECT_EQ(empty.chunks, 1u);
-}
-
-TEST(JsonArraySortPool, ResultsAccumulateInOnePool) {
-  ByteMemoryPool pool(0);
-  const Outcome first = Call(J(kAbc), &pool);
-  const Outcome second = Call(J(kAbc, 10, true), &pool);
-  EXPECT_EQ(first.result, "1,2,3");
-  EXPECT_EQ(second.result, "3,2,1");
-  EXPECT_EQ(second.data, first.data + 5);  // bump allocation, no gap
-  EXPECT_EQ(second.chunks, 1u);
-
-  // A result larger than a default chunk gets a chunk of its own size.
-  const std::string big =
-      R"([{"k":"a","v":")" + std::string(10000, 'x') + R"("}])";
-  const Outcome out = Call(J(big), &pool);
-  ASSERT_TRUE(out.result);
-  EXPECT_EQ(out.result->size(), 10000u);
-  EXPECT_EQ(out.chunks, 2u);
-  EXPECT_EQ(pool.chucks()->chuck_size(), 10000u);
-  EXPECT_EQ(out.data, pool.chucks()->mem());
-}
-
 }  // namespace
+
+std::vector<Case> zelvora::cases::JsonArraySortCases() {
+  return std::vector<Case>(std::begin(kCases), std::end(kCases));
+}
