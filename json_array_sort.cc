@@ -21,6 +21,8 @@
 // "json_array_sort"; the result lives in ctx->pool until the host releases
 // it. Parsing uses simdjson's On-Demand API: only the two looked-up fields of
 // each element are decoded, everything else is skipped.
+#include "json_array_sort.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>

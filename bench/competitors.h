@@ -10,14 +10,8 @@
 
 #include <cstdint>
 
+#include "json_array_sort.h"
 #include "udf/zelvora_udf.h"
-
-// The function under measurement, linked in from the library's objects.
-extern "C" void json_array_sort(zelvora::base::UDFContext* ctx,
-                                zelvora::base::StringRef* json_array,
-                                zelvora::base::StringRef* order,
-                                zelvora::base::StringRef* column, int32_t n,
-                                bool desc, zelvora::base::StringRef* out);
 
 namespace zelvora {
 namespace bench {

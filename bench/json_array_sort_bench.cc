@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "competitors.h"
-#include "json_array_sort_reference.h"
-#include "udf_host.h"
+#include "support/call.h"
+#include "support/json_array_sort_reference.h"
 #include "workload.h"
 
 namespace {
@@ -18,7 +18,6 @@ namespace {
 using zelvora::base::ByteMemoryPool;
 using zelvora::base::StringRef;
 using zelvora::base::UDFContext;
-using zelvora::host::JsonArraySortFn;
 namespace bench = zelvora::bench;
 
 struct Workload {
@@ -48,14 +47,12 @@ const Impl kImpls[] = {
     {"sqlite", bench::SqliteSort},
 };
 
-// One call on a fresh pool; the result as a string.
-std::string CallOnce(JsonArraySortFn fn, const std::string& text,
-                     const Mode& mode) {
-  ByteMemoryPool pool(0);
-  UDFContext ctx{&pool, nullptr};
-  StringRef json(text), order(bench::kOrder), column(bench::kColumn), out;
-  fn(&ctx, &json, &order, &column, mode.n, mode.desc, &out);
-  return out.ToString();
+// What one call on the workload gives.
+zelvora::kit::Result ResultOf(JsonArraySortFn fn, const std::string& text,
+                              const Mode& mode) {
+  zelvora::kit::Args args{text, bench::kOrder, bench::kColumn, mode.n,
+                          mode.desc};
+  return zelvora::kit::CallOnce(fn, args).result;
 }
 
 // Calls fn on the workload once per iteration; the pool is reset every 64
@@ -64,7 +61,7 @@ std::string CallOnce(JsonArraySortFn fn, const std::string& text,
 void Run(benchmark::State& state, JsonArraySortFn fn, const Workload* w,
          Mode mode, bool check) {
   if (check &&
-      CallOnce(fn, w->text, mode) != CallOnce(json_array_sort, w->text, mode)) {
+      ResultOf(fn, w->text, mode) != ResultOf(json_array_sort, w->text, mode)) {
     state.SkipWithError("result differs from json_array_sort");
     return;
   }

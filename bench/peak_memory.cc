@@ -16,8 +16,7 @@
 #include <string>
 
 #include "competitors.h"
-#include "json_array_sort_reference.h"
-#include "udf_host.h"
+#include "support/json_array_sort_reference.h"
 #include "workload.h"
 
 namespace {
@@ -25,7 +24,6 @@ namespace {
 using zelvora::base::ByteMemoryPool;
 using zelvora::base::StringRef;
 using zelvora::base::UDFContext;
-using zelvora::host::JsonArraySortFn;
 
 // A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
 size_t StatusBytes(const std::string& field) {

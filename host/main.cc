@@ -24,6 +24,7 @@
 #include <string>
 #include <utility>
 
+#include "json_array_sort.h"
 #include "udf_host.h"
 
 using zelvora::base::ByteMemoryPool;
@@ -172,8 +173,8 @@ Udf Resolve(const zelvora::host::UdfLibrary& lib, const Options& opt,
     return reinterpret_cast<zelvora::host::StringFn>(
         lib.Resolve(opt.function.c_str(), error));
   }
-  auto fn = reinterpret_cast<zelvora::host::JsonArraySortFn>(
-      lib.Resolve("json_array_sort", error));
+  auto fn =
+      reinterpret_cast<JsonArraySortFn>(lib.Resolve("json_array_sort", error));
   if (fn == nullptr) return nullptr;
   return [fn, &opt](UDFContext* ctx, StringRef* json, StringRef* out) {
     StringRef order(opt.order);

@@ -1,13 +1,8 @@
-// Host-side helpers: loading a UDF library and looking into a pool.
-//
-// These are what a host engine does around a call, kept apart from the UDF
-// library: dlopen the library, resolve a function by name, and read the
-// pool's chunk list through the field layout that the SDK pins.
+// Loading a UDF library and resolving its functions by name, as a host
+// engine does before it calls them.
 #ifndef ZELVORA_HOST_UDF_HOST_H_
 #define ZELVORA_HOST_UDF_HOST_H_
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
 
 #include "udf/zelvora_udf.h"
@@ -15,9 +10,6 @@
 namespace zelvora {
 namespace host {
 
-using JsonArraySortFn = void (*)(base::UDFContext*, base::StringRef*,
-                                 base::StringRef*, base::StringRef*, int32_t,
-                                 bool, base::StringRef*);
 // A UDF of one string argument with a string result, e.g. trim(s).
 using StringFn = void (*)(base::UDFContext*, base::StringRef*,
                           base::StringRef*);
@@ -38,22 +30,6 @@ class UdfLibrary {
  private:
   void* handle_ = nullptr;
 };
-
-// A snapshot of one chunk, read through the shared layout.
-struct ChunkView {
-  const base::MemoryChunk* chunk;
-  size_t size;       // chuck_size_
-  size_t allocated;  // allocated_size_
-  const char* mem;   // mem_
-};
-
-// The pool's head chunk (null for an empty pool).
-const base::MemoryChunk* HeadChunk(const base::ByteMemoryPool& pool);
-ChunkView ViewChunk(const base::MemoryChunk* chunk);
-// The number of chunks in the pool.
-size_t ChunkCount(const base::ByteMemoryPool& pool);
-// True when [p, p + size) lies inside one chunk's handed-out bytes.
-bool InPool(const base::ByteMemoryPool& pool, const char* p, size_t size);
 
 }  // namespace host
 }  // namespace zelvora

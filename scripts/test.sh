@@ -32,8 +32,12 @@ ctest --test-dir build/valgrind -j "$jobs" --output-on-failure -LE large \
   --overwrite MemoryCheckCommandOptions="--leak-check=full --error-exitcode=1 \
 --soname-synonyms=somalloc=nouserintercepts"
 
+# The build writes the seeds, the case tables' rows, into build/fuzz/fuzz/seeds;
+# fuzz/regressions holds inputs that once failed. New finds go to
+# build/fuzz-corpus.
 build fuzz
 mkdir -p build/fuzz-corpus build/fuzz-artifacts
 build/fuzz/fuzz/json_array_sort_fuzzer -max_total_time="${FUZZ_SECONDS:-60}" \
   -timeout=60 -print_final_stats=1 -dict=fuzz/json.dict \
-  -artifact_prefix=build/fuzz-artifacts/ build/fuzz-corpus fuzz/corpus
+  -artifact_prefix=build/fuzz-artifacts/ build/fuzz-corpus \
+  build/fuzz/fuzz/seeds fuzz/regressions

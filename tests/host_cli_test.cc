@@ -26,6 +26,7 @@ struct CliCase {
   int exit_code;
   std::string out;           // exact standard output
   std::string err_contains;  // a part of standard error
+  bool out_is_part = false;  // out is only a part of standard output
 };
 
 const CliCase kCliCases[] = {
@@ -46,7 +47,7 @@ const CliCase kCliCases[] = {
      "\n"
      "[{\"k\":\"x\",\"v\":\"9\"}]\r\n",
      0, "1,2\n\n\n9\n", "rows: 4"},
-    {"Help", "--help", "", 0, "", ""},
+    {"Help", "--help", "", 0, "usage: zelvora-udf-host", "", true},
     {"MissingLib", "--order k --column v", "", 2, "", "--lib is required"},
     {"MissingOrder", kLib + "--column v", "", 2, "", "--order is required"},
     {"MissingColumn", kLib + "--order k", "", 2, "", "--column is required"},
@@ -86,8 +87,8 @@ TEST_P(HostCliTest, Run) {
   const CliCase& c = GetParam();
   const CommandResult r = RunHost(c.args, c.input);
   EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
-  if (std::string(c.name) == "Help") {
-    EXPECT_NE(r.out.find("usage: zelvora-udf-host"), std::string::npos);
+  if (c.out_is_part) {
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
   } else {
     EXPECT_EQ(r.out, c.out);
   }

@@ -8,56 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "json_array_sort_reference.h"
-#include "json_array_sort_call.h"
-#include "udf_host.h"
+#include "support/call.h"
+#include "support/json_array_sort_reference.h"
+#include "support/udf_test.h"
 
-using zelvora::base::ByteMemoryPool;
-using zelvora::base::StringRef;
-using zelvora::base::UDFContext;
-using zelvora::host::JsonArraySortFn;
-using zelvora::udf_test::LoadFunction;
-using zelvora::udf_test::kSentinel;
+using zelvora::kit::Args;
+using zelvora::kit::CallOnce;
+using zelvora::kit::LoadedFunction;
+using zelvora::kit::Outcome;
 
 namespace {
-
-struct Input {
-  std::string json, order, column;
-  int32_t n;
-  bool desc;
-};
-
-// What one call left behind: nothing for a rejected text, else the result
-// and the pool's head chunk fill.
-struct Outcome {
-  bool accepted;
-  std::string result;
-  size_t chunks, allocated;
-
-  bool operator==(const Outcome& o) const {
-    return accepted == o.accepted && result == o.result && chunks == o.chunks &&
-           allocated == o.allocated;
-  }
-};
-
-Outcome CallOnce(JsonArraySortFn fn, const Input& in) {
-  ByteMemoryPool pool(0);
-  UDFContext ctx{&pool, nullptr};
-  // Buffers of exactly the input's size, so that ASan sees any overread.
-  std::vector<char> j(in.json.begin(), in.json.end()),
-      o(in.order.begin(), in.order.end()),
-      c(in.column.begin(), in.column.end());
-  StringRef json(static_cast<uint32_t>(j.size()), j.data());
-  StringRef order(static_cast<uint32_t>(o.size()), o.data());
-  StringRef column(static_cast<uint32_t>(c.size()), c.data());
-  StringRef out(3, kSentinel);
-  fn(&ctx, &json, &order, &column, in.n, in.desc, &out);
-  const auto head = zelvora::host::HeadChunk(pool);
-  return Outcome{out.data_ != kSentinel,
-                 out.data_ == kSentinel ? "" : out.ToString(),
-                 zelvora::host::ChunkCount(pool),
-                 head ? zelvora::host::ViewChunk(head).allocated : 0};
-}
 
 // Random JSON-like text over a small vocabulary, so that names collide,
 // keys repeat and every lookup rule is met.
@@ -66,8 +26,8 @@ class Generator {
   Generator(uint64_t seed, int max_elements, int key_variety)
       : rng_(seed), max_elements_(max_elements), key_variety_(key_variety) {}
 
-  Input Next(bool mutate) {
-    Input in;
+  Args Next(bool mutate) {
+    Args in;
     in.order = AnyName();
     in.column = Pick(6) == 0 ? in.order : AnyName();
     order_ = in.order;
@@ -216,20 +176,6 @@ class Generator {
   int key_variety_;
 };
 
-std::string Escaped(const std::string& s) {
-  std::string e;
-  for (unsigned char ch : s) {
-    if (ch >= 0x20 && ch < 0x7f && ch != '\\') {
-      e += static_cast<char>(ch);
-    } else {
-      char hex[8];
-      snprintf(hex, sizeof hex, "\\x%02x", ch);
-      e += hex;
-    }
-  }
-  return e;
-}
-
 struct Family {
   const char* name;
   uint64_t seed;
@@ -256,25 +202,19 @@ class DifferentialTest : public ::testing::TestWithParam<Family> {};
 
 TEST_P(DifferentialTest, SameAsReference) {
   const Family& f = GetParam();
-  JsonArraySortFn fn = LoadFunction();
+  const JsonArraySortFn fn = LoadedFunction();
   ASSERT_NE(fn, nullptr);
   Generator gen(f.seed, f.max_elements, f.key_variety);
   int failures = 0;
   for (int d = 0; d < f.documents && failures < 3; ++d) {
-    const Input in = gen.Next(f.mutate);
+    const Args in = gen.Next(f.mutate);
     const Outcome want =
         CallOnce(zelvora::reference::json_array_sort_reference, in);
     const Outcome got = CallOnce(fn, in);
-    if (got == want) continue;
+    if (got == want && got.broken.empty()) continue;
     ++failures;
-    ADD_FAILURE() << "document " << d << ": " << Escaped(in.json) << "\norder '"
-                  << Escaped(in.order) << "' column '" << Escaped(in.column)
-                  << "' n " << in.n << " desc " << in.desc << "\nwant "
-                  << want.accepted << " '" << Escaped(want.result)
-                  << "' chunks " << want.chunks << " allocated "
-                  << want.allocated << "\ngot  " << got.accepted << " '"
-                  << Escaped(got.result) << "' chunks " << got.chunks
-                  << " allocated " << got.allocated;
+    ADD_FAILURE() << "document " << d << ": " << in << "\nwant " << want
+                  << "\ngot  " << got;
   }
 }
 

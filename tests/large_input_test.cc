@@ -6,9 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "json_array_sort_call.h"
+#include "support/udf_test.h"
 
-using zelvora::udf_test::Call;
+using zelvora::kit::Args;
+using zelvora::kit::Call;
 
 namespace {
 
@@ -44,23 +45,23 @@ std::string Index(int i) { return std::to_string(i); }
 
 TEST(LargeInput, SmallestKeysAreTheLastElements) {
   const LargeText& t = Text();
-  Call c{t.json};
-  c.n = 3;
+  Args args{t.json};
+  args.n = 3;
   const int last = t.elements - 1;
-  EXPECT_EQ(c.Run(),
+  EXPECT_EQ(Call(args).result,
             Index(last) + "," + Index(last - 1) + "," + Index(last - 2));
 }
 
 TEST(LargeInput, LargestKeysAreTheFirstElements) {
-  Call c{Text().json};
-  c.n = 3;
-  c.desc = true;
-  EXPECT_EQ(c.Run(), std::optional<std::string>("0,1,2"));
+  Args args{Text().json};
+  args.n = 3;
+  args.desc = true;
+  EXPECT_EQ(Call(args).result, std::optional<std::string>("0,1,2"));
 }
 
 TEST(LargeInput, CutTextIsRejected) {
   const std::string& json = Text().json;
-  EXPECT_EQ(Call{json.substr(0, json.size() - 1)}.Run(), std::nullopt);
+  EXPECT_EQ(Call(Args{json.substr(0, json.size() - 1)}).result, std::nullopt);
 }
 
 }  // namespace

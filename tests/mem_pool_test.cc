@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "udf_host.h"
+#include "support/pool_view.h"
 
 using zelvora::base::ByteMemoryPool;
 using zelvora::base::MemoryChunk;
-using zelvora::host::ChunkCount;
-using zelvora::host::HeadChunk;
-using zelvora::host::ViewChunk;
+using zelvora::kit::ChunkCount;
 
 namespace {
 
@@ -41,23 +39,28 @@ class PoolTest : public ::testing::TestWithParam<PoolCase> {};
 
 TEST_P(PoolTest, ChunksFollowRequests) {
   ByteMemoryPool pool(0);
-  EXPECT_EQ(HeadChunk(pool), nullptr);
-  const char* end = nullptr;  // end of the previous allocation
+  EXPECT_EQ(pool.chucks(), nullptr);
+  const char* end = nullptr;            // end of the previous allocation
+  const MemoryChunk* before = nullptr;  // the head chunk before the request
   for (const Step& s : GetParam().steps) {
     SCOPED_TRACE(s.request);
     char* p = pool.Alloc(s.request);
     ASSERT_NE(p, nullptr);
-    const auto head = ViewChunk(HeadChunk(pool));
+    const MemoryChunk& head = *pool.chucks();
     EXPECT_EQ(ChunkCount(pool), s.chunks);
-    EXPECT_EQ(head.size, s.head_size);
-    EXPECT_EQ(head.allocated, s.allocated);
-    EXPECT_EQ(p, head.mem + head.allocated - s.request);
+    EXPECT_EQ(head.chuck_size(), s.head_size);
+    EXPECT_EQ(head.allocated_size(), s.allocated);
+    EXPECT_EQ(head.available_size(), s.head_size - s.allocated);
+    EXPECT_EQ(p, head.mem() + head.allocated_size() - s.request);
     if (s.new_head) {
-      EXPECT_EQ(p, head.mem);
+      EXPECT_EQ(p, head.mem());
+      EXPECT_EQ(head.next(), before);
     } else {
       EXPECT_EQ(p, end);
+      EXPECT_EQ(&head, before);
     }
     end = p + s.request;
+    before = &head;
   }
 }
 
@@ -83,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PoolTest, ResetReleasesEveryChunk) {
   ByteMemoryPool pool(100);
   EXPECT_EQ(ChunkCount(pool), 1u);
-  EXPECT_EQ(ViewChunk(HeadChunk(pool)).size, 4096u);
+  EXPECT_EQ(pool.chucks()->chuck_size(), 4096u);
   pool.Alloc(5000);
   pool.Alloc(4000);
   EXPECT_EQ(ChunkCount(pool), 3u);

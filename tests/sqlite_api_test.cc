@@ -6,14 +6,15 @@
 
 #include <string>
 
-#include "failing_allocator.h"
+#include "support/case.h"
+#include "support/failing_allocator.h"
 
 namespace {
 
 using namespace std::string_literals;
-using zelvora::tests::FailAllocation;
-using zelvora::tests::LiveBlocks;
-using zelvora::tests::StopFailing;
+using zelvora::kit::FailAllocation;
+using zelvora::kit::LiveBlocks;
+using zelvora::kit::StopFailing;
 
 // One statement's outcome: the step's result code, and the first column's
 // storage class and bytes, or the connection's error message.
@@ -176,13 +177,7 @@ TEST_F(SqliteApiTest, BadArgumentIsAnSqlError) {
 // leaves a connection that goes on working. SQLite itself allocates with
 // malloc, so only the extension's C++ code meets the failures.
 TEST_F(SqliteApiTest, OutOfMemory) {
-  std::string json = "[";
-  for (int i = 0; i < 300; ++i) {
-    json += (i == 0 ? "" : ",") + std::string(R"({"k":"key)") +
-            std::to_string(i * 7919 % 300) + R"(","v":")" + std::to_string(i) +
-            "\"}";
-  }
-  json += "]";
+  const std::string json = zelvora::kit::Shuffled(300);
   const std::string sql =
       "SELECT json_array_sort('" + json + "', 'k', 'v', -1, 1)";
   const Outcome full = Query(sql);

@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "command.h"
-#include "udf_host.h"
+#include "support/udf_test.h"
 
 namespace {
 
-using zelvora::base::ByteMemoryPool;
-using zelvora::base::StringRef;
-using zelvora::base::UDFContext;
+using zelvora::kit::Args;
+using zelvora::kit::Call;
 using zelvora::tests::CommandResult;
 using zelvora::tests::RunCommand;
 
@@ -212,22 +211,15 @@ std::string SqlQuote(const std::string& s) {
 }
 
 // The UDF called straight from its own library; rejected text gives "".
-std::string CallUdf(zelvora::host::JsonArraySortFn fn, const std::string& json,
-                    int32_t n, bool desc) {
-  ByteMemoryPool pool(0);
-  UDFContext ctx{&pool, nullptr};
-  StringRef json_ref(json), order("k"), column("v"), out;
-  fn(&ctx, &json_ref, &order, &column, n, desc, &out);
-  return out.size_ == 0 ? "" : std::string(out.data_, out.size_);
+std::string CallUdf(const std::string& json, int32_t n, bool desc) {
+  Args args{json};
+  args.n = n;
+  args.desc = desc;
+  return Call(args).result.value_or("");
 }
 
 TEST(SqliteCliTest, ThousandsOfRowsMatchTheUdf) {
-  zelvora::host::UdfLibrary lib;
-  std::string error;
-  ASSERT_TRUE(lib.Open(UDF_LIBRARY, &error)) << error;
-  auto fn = reinterpret_cast<zelvora::host::JsonArraySortFn>(
-      lib.Resolve("json_array_sort", &error));
-  ASSERT_NE(fn, nullptr) << error;
+  ASSERT_NE(zelvora::kit::LoadedFunction(), nullptr);
 
   std::mt19937 rng(6);
   std::string script =
@@ -241,7 +233,7 @@ TEST(SqliteCliTest, ThousandsOfRowsMatchTheUdf) {
     const bool desc = row % 4 >= 2;
     script += "INSERT INTO rows(doc, n, d) VALUES (" + SqlQuote(doc) + ", " +
               std::to_string(n) + ", " + (desc ? "1" : "0") + ");\n";
-    want.push_back(CallUdf(fn, doc, n, desc));
+    want.push_back(CallUdf(doc, n, desc));
   }
   script +=
       "COMMIT;\n"

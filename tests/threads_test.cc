@@ -9,10 +9,14 @@
 #include <thread>
 #include <vector>
 
-#include "json_array_sort_call.h"
+#include "support/case.h"
+#include "support/udf_test.h"
 
 using zelvora::base::ByteMemoryPool;
-using zelvora::udf_test::Call;
+using zelvora::kit::Args;
+using zelvora::kit::Call;
+using zelvora::kit::Result;
+using zelvora::kit::Shuffled;
 
 namespace {
 
@@ -21,37 +25,31 @@ const int kRounds = 10;
 
 // Texts that take each path: sorting, long values that need chunks of their
 // own, equal field names, a fault that ends the walk, and rejection.
-std::vector<Call> Calls() {
-  std::string many = "[";
-  for (int i = 0; i < 500; ++i) {
-    const int key = (i * 7919) % 500;  // every key once, out of order
-    many += (i == 0 ? "" : ",") + std::string(R"({"k":"key)") +
-            std::to_string(key) + R"(","v":")" + std::to_string(i) + "\"}";
-  }
-  many += "]";
-  Call first100{many};
+std::vector<Args> Calls() {
+  const std::string many = Shuffled(500);
+  Args first100{many};
   first100.n = 100;
-  Call last_all{many};
+  Args last_all{many};
   last_all.n = -1;
   last_all.desc = true;
   const std::string big(20000, 'x');
-  Call same{R"([{"k":"b","k":")" + big + R"("},{"k":"a"}])"};
+  Args same{R"([{"k":"b","k":")" + big + R"("},{"k":"a"}])"};
   same.column = "k";
   return {
       first100,
       last_all,
-      Call{R"([{"k":"a","v":")" + big + R"("},{"k":"b","v":")" + big +
+      Args{R"([{"k":"a","v":")" + big + R"("},{"k":"b","v":")" + big +
            R"("}])"},
       same,
-      Call{R"([{"k":"b","v":"2"} {"k":"a","v":"1"}])"},
-      Call{R"({"k":"a","v":"1"})"},
+      Args{R"([{"k":"b","v":"2"} {"k":"a","v":"1"}])"},
+      Args{R"({"k":"a","v":"1"})"},
   };
 }
 
 TEST(Threads, ManyCallsAtOnceGiveTheLoneResults) {
-  const std::vector<Call> calls = Calls();
-  std::vector<std::optional<std::string>> want;
-  for (const Call& c : calls) want.push_back(c.Run());
+  const std::vector<Args> calls = Calls();
+  std::vector<Result> want;
+  for (const Args& args : calls) want.push_back(Call(args).result);
 
   std::atomic<bool> go{false};
   std::vector<std::thread> threads;
@@ -63,7 +61,7 @@ TEST(Threads, ManyCallsAtOnceGiveTheLoneResults) {
         for (size_t i = 0; i < calls.size(); ++i) {
           // Each thread walks the texts from its own start.
           const size_t at = (i + t) % calls.size();
-          EXPECT_EQ(calls[at].Run(&pool), want[at])
+          EXPECT_EQ(Call(calls[at], &pool).result, want[at])
               << "thread " << t << ", round " << r << ", text " << at;
         }
         if (r % 5 == 4) pool.Reset();

@@ -25,6 +25,7 @@
 #include <exception>
 #include <new>
 
+#include "json_array_sort.h"
 #include "udf/zelvora_udf.h"
 
 SQLITE_EXTENSION_INIT1
@@ -32,11 +33,6 @@ SQLITE_EXTENSION_INIT1
 using zelvora::base::ByteMemoryPool;
 using zelvora::base::StringRef;
 using zelvora::base::UDFContext;
-
-// The UDF, linked in from the same object code as libjson_array_sort.so.
-extern "C" void json_array_sort(UDFContext* ctx, StringRef* json_array,
-                                StringRef* order, StringRef* column, int32_t n,
-                                bool desc, StringRef* out);
 
 namespace {
 

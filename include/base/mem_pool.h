@@ -9,9 +9,10 @@
 // alignment: consecutive allocations are contiguous bytes.
 //
 // The host engine reads the fields of both classes directly, so their order
-// and widths are fixed. The constructor, destructor and Reset of the pool and
-// the destructor and next() of the chunk belong to the host engine and are
-// not defined here.
+// and widths are fixed; a host written in C++ may read them through the const
+// accessors instead. The constructor, destructor and Reset of the pool and
+// the destructor and the non-const next() of the chunk belong to the host
+// engine and are not defined here.
 //
 // Neither class can be copied: a copy would share the chunks (or the chunk's
 // storage) with the original, and both would release them.
@@ -46,6 +47,12 @@ class MemoryChunk {
 
   MemoryChunk* next();
 
+  // The fields, read only.
+  const MemoryChunk* next() const { return next_; }
+  size_t chuck_size() const { return chuck_size_; }
+  size_t allocated_size() const { return allocated_size_; }
+  const char* mem() const { return mem_; }
+
   size_t available_size() const { return chuck_size_ - allocated_size_; }
 
   // request_size fresh bytes of this chunk, or null when it has too little
@@ -73,6 +80,9 @@ class ByteMemoryPool {
 
   // Releases every chunk, those that Alloc added included.
   void Reset();
+
+  // The head chunk, read only; null while the pool has no chunk.
+  const MemoryChunk* chucks() const { return chucks_; }
 
   // request_size fresh bytes; never null. Throws std::bad_alloc when the
   // heap is exhausted, leaving the pool as it was.

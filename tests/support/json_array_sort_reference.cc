@@ -1,0 +1,101 @@
+// The text is copied into a std::string and then a padded string, each
+// element's pair is copied into a std::map, and the result is joined in a
+// std::stringstream: the obvious way, with no thought for speed.
+#include "support/json_array_sort_reference.h"
+
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "simdjson.h"
+
+namespace zelvora {
+namespace reference {
+
+using base::StringRef;
+using base::UDFContext;
+namespace ondemand = simdjson::ondemand;
+
+namespace {
+
+// Reads into *value the value of an element whose sort text is key. When
+// the two field names are alike, that is the next field of the name after
+// the sort field, or the sort text itself when no such field follows: the
+// lookup never comes back round to the sort field. False when the element
+// is to be passed over.
+bool ReadValue(ondemand::object& fields, const std::string& order,
+               const std::string& column, std::string_view key,
+               std::string_view* value) {
+  if (column != order) {
+    return fields[column].get_string().get(*value) == simdjson::SUCCESS;
+  }
+  auto later = fields.find_field(column);
+  if (later.error() == simdjson::NO_SUCH_FIELD) {
+    *value = key;
+    return true;
+  }
+  return later.get_string().get(*value) == simdjson::SUCCESS;
+}
+
+}  // namespace
+
+void json_array_sort_reference(UDFContext* ctx, StringRef* json_array,
+                               StringRef* order, StringRef* column, int32_t n,
+                               bool desc, StringRef* out) {
+  out->size_ = 0;
+  const std::string text = json_array->ToString();
+  const simdjson::padded_string padded(text);
+  ondemand::parser parser;
+  ondemand::document document;
+  ondemand::array elements;
+  // Text that is not a JSON array leaves out->data_ and the pool alone.
+  if (parser.iterate(padded).get(document) != simdjson::SUCCESS ||
+      document.get_array().get(elements) != simdjson::SUCCESS) {
+    return;
+  }
+
+  // Elements that are not objects, lack a field or hold no string in it are
+  // passed over. A structural fault ends simdjson's iteration, and with it
+  // the loop.
+  const std::string order_name = order->ToString();
+  const std::string column_name = column->ToString();
+  std::map<std::string, std::string> first_values;  // sort text -> value
+  for (auto element : elements) {
+    ondemand::object fields;
+    std::string_view key, value;
+    if (element.get_object().get(fields) != simdjson::SUCCESS ||
+        fields[order_name].get_string().get(key) != simdjson::SUCCESS ||
+        !ReadValue(fields, order_name, column_name, key, &value)) {
+      continue;
+    }
+    first_values.emplace(key, value);  // a sort text already held stays
+  }
+
+  // n is a count of unsigned 32 bits: a negative n asks for every value.
+  const uint32_t wanted = static_cast<uint32_t>(n);
+  uint32_t taken = 0;
+  std::stringstream joined;
+  auto take = [&](auto it, auto end) {
+    for (; it != end && taken < wanted; ++it, ++taken) {
+      if (taken != 0) joined << ',';
+      joined << it->second;
+    }
+  };
+  if (desc) {
+    take(first_values.rbegin(), first_values.rend());
+  } else {
+    take(first_values.begin(), first_values.end());
+  }
+
+  // An empty result takes its place in the pool all the same.
+  const std::string result = joined.str();
+  char* bytes = ctx->pool->Alloc(result.size());
+  std::memcpy(bytes, result.data(), result.size());
+  out->data_ = bytes;
+  out->size_ = static_cast<uint32_t>(result.size());
+}
+
+}  // namespace reference
+}  // namespace zelvora
