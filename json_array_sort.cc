@@ -31,11 +31,17 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/key_sort.h"
 #include "simdjson.h"
 #include "udf/zelvora_udf.h"
 
 using zelvora::base::StringRef;
 using zelvora::base::UDFContext;
+using zelvora::internal::CompareKeys;
+using zelvora::internal::KeyBefore;
+using zelvora::internal::MakePair;
+using zelvora::internal::Pair;
+using zelvora::internal::SortFirstPerKey;
 
 namespace {
 
@@ -171,10 +177,8 @@ class Container {
   }
 
   void emplace(std::string_view key, std::string_view value) {
-    const Pair pair{Rank(key), key.data(), value.data(),
-                    static_cast<uint32_t>(key.size()),
-                    static_cast<uint32_t>(value.size())};
-    if (full_ && !Before(pair, pairs_[topn_ - 1])) return;
+    const Pair pair = MakePair(key, value, desc_);
+    if (full_ && !KeyBefore(pair, pairs_[topn_ - 1], desc_)) return;
     if (topn_ <= kInsertMax) {
       Insert(pair);
       return;
@@ -186,7 +190,7 @@ class Container {
   // Puts the pairs in order, one per key, and cuts them to topn.
   void Finish() {
     if (topn_ <= kInsertMax) return;  // kept so
-    if (pairs_.size() >= kRadixMin || !BucketSort()) Sort();
+    pairs_.resize(SortFirstPerKey(pairs_.data(), pairs_.size(), desc_));
     if (pairs_.size() >= topn_) {
       pairs_.resize(topn_);
       full_ = topn_ != 0;
@@ -194,199 +198,18 @@ class Container {
   }
 
   size_t size() const { return pairs_.size(); }
-  std::string_view value(size_t i) const {
-    return std::string_view(pairs_[i].value, pairs_[i].value_size);
-  }
+  std::string_view value(size_t i) const { return pairs_[i].Value(); }
 
  private:
-  static constexpr size_t kRadixMin = 1024;
-  static constexpr uint16_t kBucketMost = 32;
-  static constexpr size_t kInsertionMax = 16;
-
-  struct Pair {
-    uint64_t rank;  // see Rank
-    const char* key;
-    const char* value;
-    uint32_t key_size, value_size;
-  };
-
-  // The key's first eight bytes as a big-endian number, zero-filled, and
-  // inverted with desc: when two ranks differ they order the keys.
-  uint64_t Rank(std::string_view key) const {
-    uint64_t r = 0;
-    if (key.size() >= 8) {
-      std::memcpy(&r, key.data(), 8);
-      r = __builtin_bswap64(r);
-    } else {
-      for (size_t i = 0; i < 8; ++i) {
-        r = r << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0);
-      }
-    }
-    return desc_ ? ~r : r;
-  }
-
-  // Output order of the keys: negative when a's comes first.
-  int Compare(const Pair& a, const Pair& b) const {
-    if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
-    const int c = std::string_view(a.key, a.key_size)
-                      .compare(std::string_view(b.key, b.key_size));
-    return desc_ ? (c < 0) - (c > 0) : c;
-  }
-
-  bool Before(const Pair& a, const Pair& b) const { return Compare(a, b) < 0; }
-
   // Out of line: once topn pairs are held, few come this far.
   __attribute__((noinline)) void Insert(const Pair& pair) {
     size_t at = pairs_.size();
     int c = 1;
-    while (at > 0 && (c = Compare(pair, pairs_[at - 1])) < 0) --at;
+    while (at > 0 && (c = CompareKeys(pair, pairs_[at - 1], desc_)) < 0) --at;
     if (c == 0 || at == topn_) return;
     if (full_) pairs_.pop_back();
     pairs_.insert(pairs_.begin() + static_cast<ptrdiff_t>(at), pair);
     full_ = pairs_.size() == topn_;
-  }
-
-  // Fewer pairs than kRadixMin whose keys are spread: each pair goes to a
-  // bucket by the bits of rank - lo (lo being the lowest rank) from the
-  // highest one that can differ, one bucket per pair or so, and there into
-  // its place after those of lower or equal keys, which only passes over
-  // the few of its own bucket. The buckets then hold the pairs in order,
-  // equal keys in arrival order; they are copied back keeping the first of
-  // each key. False, with nothing changed, for few pairs (sorted quicker by
-  // insertion), when all ranks are the same or when a bucket would hold
-  // more than kBucketMost.
-  bool BucketSort() {
-    const size_t count = pairs_.size();
-    if (count <= kInsertionMax) return false;
-    const Pair* from = pairs_.data();
-    uint64_t lo = from[0].rank, hi = lo;
-    for (size_t i = 1; i < count; ++i) {
-      lo = std::min(lo, from[i].rank);
-      hi = std::max(hi, from[i].rank);
-    }
-    if (lo == hi) return false;
-    const int bits = std::min(8, std::max(4, 64 - __builtin_clzll(count)));
-    const int shift = std::max(0, 64 - __builtin_clzll(hi - lo) - bits);
-    const size_t buckets = size_t{1} << bits;
-    uint16_t start[257];  // where each bucket starts, once counted
-    std::fill_n(start, buckets + 1, 0);
-    uint16_t most = 0;
-    for (size_t i = 0; i < count; ++i) {
-      most = std::max(most, ++start[((from[i].rank - lo) >> shift) + 1]);
-    }
-    if (most > kBucketMost) return false;
-    for (size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
-    uint16_t end[256];  // where each bucket's next pair goes
-    std::copy_n(start, buckets, end);
-
-    Pair local_room[64];
-    std::unique_ptr<Pair[]> heap_room;
-    Pair* room = local_room;
-    if (count > std::size(local_room)) {
-      heap_room.reset(new Pair[count]);
-      room = heap_room.get();
-    }
-    for (size_t i = 0; i < count; ++i) {
-      const size_t b = (from[i].rank - lo) >> shift;
-      InsertSorted(room + start[b], room + end[b]++, from[i]);
-    }
-    Pair* const kept = AppendFirsts(room, room + count, pairs_.data());
-    pairs_.resize(static_cast<size_t>(kept - pairs_.data()));
-    return true;
-  }
-
-  // Output order, one pair per key. The sort is stable: the pairs held are
-  // in arrival order wherever their keys are equal, so the first of them
-  // comes first and is the one kept. Many pairs are first put in order of
-  // their ranks' leading bytes by a radix sort, which leaves only the runs
-  // that share those bytes (one run of all, for fewer) to compare in full.
-  void Sort() {
-    const uint64_t sorted =
-        pairs_.size() < kRadixMin ? 0 : ~uint64_t{0} << RadixSort();
-    Pair* const end = pairs_.data() + pairs_.size();
-    Pair* kept = pairs_.data();
-    for (Pair* run = pairs_.data(); run != end;) {
-      const uint64_t prefix = run->rank & sorted;
-      Pair* next = run + 1;
-      while (next != end && (next->rank & sorted) == prefix) ++next;
-      SortRange(run, next);
-      kept = AppendFirsts(run, next, kept);
-      run = next;
-    }
-    pairs_.resize(static_cast<size_t>(kept - pairs_.data()));
-  }
-
-  // A stable sort in output order; short ranges, the common runs, by
-  // insertion without the merge sort's buffer.
-  void SortRange(Pair* first, Pair* last) const {
-    if (static_cast<size_t>(last - first) > kInsertionMax) {
-      std::stable_sort(first, last, [this](const Pair& a, const Pair& b) {
-        return Before(a, b);
-      });
-      return;
-    }
-    for (Pair* i = first + (first != last); i < last; ++i) {
-      const Pair pair = *i;
-      InsertSorted(first, i, pair);
-    }
-  }
-
-  // Puts pair into the sorted [first, end), which grows by one at end:
-  // after those that do not come after it, the others moved up by one.
-  void InsertSorted(Pair* first, Pair* end, const Pair& pair) const {
-    for (; end != first && Before(pair, end[-1]); --end) *end = end[-1];
-    *end = pair;
-  }
-
-  // Copies the sorted [first, last) to kept, a place in pairs_ (not after
-  // first, when that lies in pairs_ too), leaving out each pair whose key is
-  // the last kept one's, so the first of equal keys stays. Returns where the
-  // next would go.
-  Pair* AppendFirsts(const Pair* first, const Pair* last, Pair* kept) const {
-    if (kept == pairs_.data() && first != last) *kept++ = *first++;
-    for (; first != last; ++first) {
-      if (Compare(*first, kept[-1]) != 0) *kept++ = *first;
-    }
-    return kept;
-  }
-
-  // A stable LSD radix sort on bytes of the rank, a byte per pass. Only the
-  // leading bytes that the ranks tell apart are sorted on: from the highest
-  // byte that varies down to the one where the ranks are distinct enough
-  // that the runs they still share are short (the bytes' distinct values
-  // multiply to at least four per pair). Returns the number of low bits
-  // left unsorted.
-  int RadixSort() {
-    const size_t count = pairs_.size();
-    Pair* from = pairs_.data();
-    size_t start[8][257] = {};
-    for (size_t i = 0; i < count; ++i) {
-      for (int d = 0; d < 8; ++d) {
-        ++start[d][(from[i].rank >> 8 * d & 0xff) + 1];
-      }
-    }
-    int low = 8;  // lowest byte sorted on
-    double spread = 1;
-    while (low > 0 && spread < 4.0 * static_cast<double>(count)) {
-      --low;
-      spread *= static_cast<double>(
-          256 - std::count(start[low] + 1, start[low] + 257, size_t{0}));
-    }
-    const std::unique_ptr<Pair[]> room(new Pair[count]);
-    Pair* to = room.get();
-    for (int d = low; d < 8; ++d) {
-      size_t* at = start[d];
-      if (at[(from[0].rank >> 8 * d & 0xff) + 1] == count) {
-        continue;  // one byte value throughout
-      }
-      for (int b = 0; b < 256; ++b) at[b + 1] += at[b];
-      for (size_t i = 0; i < count; ++i) {
-        to[at[from[i].rank >> 8 * d & 0xff]++] = from[i];
-      }
-      std::swap(from, to);
-    }
-    if (from != pairs_.data()) std::copy(from, from + count, pairs_.data());
-    return 8 * low;
   }
 
   std::vector<Pair> pairs_;
