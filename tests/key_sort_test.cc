@@ -1,7 +1,7 @@
-// The key sort of json_array_sort on generated pairs, without JSON, held to
-// std::stable_sort and a first-of-each-key pass. The sizes are taken around
-// each of the sort's thresholds, so that every way of sorting is met however
-// the thresholds are set.
+// The key sort of json_array_sort, and the collection of first values per
+// key built on it, on generated pairs without JSON, held to std::stable_sort
+// and a first-of-each-key pass. The sizes are taken around each threshold,
+// so that every way of sorting and collecting is met however they are set.
 #include "internal/key_sort.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "internal/first_per_key.h"
+
 namespace {
 
+using zelvora::internal::FirstPerKey;
 using zelvora::internal::kBucketLoadMax;
 using zelvora::internal::kBucketStackPairs;
 using zelvora::internal::kInsertionSortMax;
@@ -193,6 +196,43 @@ TEST(KeySort, CrowdedBucketAroundItsLoadLimit) {
                    std::to_string(seed));
       Rng rng(seed);
       ExpectSortedAlike(Crowded(rng, crowd, others));
+    }
+  }
+}
+
+// n of 0, 1, around the largest kept in order as they come, larger and all;
+// pair counts that fill, pass and repeat the batches of 2n.
+TEST(FirstPerKey, NBestAsTheyCome) {
+  const uint32_t ns[] = {0,
+                         1,
+                         FirstPerKey::kKeptInOrderMax - 1,
+                         FirstPerKey::kKeptInOrderMax,
+                         FirstPerKey::kKeptInOrderMax + 1,
+                         100,
+                         UINT32_MAX};
+  for (const Kind& kind : kKinds) {
+    for (const uint32_t n : ns) {
+      const size_t m = std::min<size_t>(n, 2 * kRadixSortMin);
+      for (const size_t count :
+           {size_t{0}, size_t{1}, m, m + 1, 2 * m - (m != 0), 2 * m, 2 * m + 1,
+            5 * m + 3}) {
+        SCOPED_TRACE(std::string(kind.name) + ", n " + std::to_string(n) +
+                     ", " + std::to_string(count) + " pairs");
+        Rng rng(count);
+        const KeyValues pairs = Numbered(kind.keys(rng, count));
+        for (const bool desc : {false, true}) {
+          SCOPED_TRACE(desc ? "descending" : "ascending");
+          FirstPerKey firsts(n, desc, 0);
+          for (const auto& [key, value] : pairs) firsts.Add(key, value);
+          firsts.Finish();
+          KeyValues want = Expected(pairs, desc);
+          if (want.size() > n) want.resize(n);
+          ASSERT_EQ(firsts.Size(), want.size());
+          for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(firsts.Value(i), want[i].second) << "value " << i;
+          }
+        }
+      }
     }
   }
 }
