@@ -64,6 +64,16 @@ std::vector<std::string> SharedLeadingBytes(Rng& rng, size_t count) {
   return keys;
 }
 
+// A common prefix and four digits: the leading bytes are one value
+// throughout, and the keys differ within their first eight.
+std::vector<std::string> PrefixedNumbers(Rng& rng, size_t count) {
+  std::vector<std::string> keys;
+  for (size_t i = 0; i < count; ++i) {
+    keys.push_back("key-" + std::to_string(10000 + rng() % 10000).substr(1));
+  }
+  return keys;
+}
+
 // crowd keys at the top of the key range, within 256 ranks of each other,
 // and others spread over its lower half, arriving mixed: for either
 // direction the crowd lands in one bucket and the others elsewhere.
@@ -111,6 +121,7 @@ const Kind kKinds[] = {
     {"spread", Spread},
     {"alike in eight bytes", AlikeInEightBytes},
     {"shared leading bytes", SharedLeadingBytes},
+    {"prefixed numbers", PrefixedNumbers},
     {"crowded", Crowded},
     {"many equal", ManyEqual},
     {"empty", Empty},
