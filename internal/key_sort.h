@@ -1,6 +1,6 @@
 // The key sort of json_array_sort: puts (key, value) pairs in output order,
 // ascending or descending by the keys' bytes, and keeps the first pair of
-// each key. Keys and values are views; the sort copies no bytes.
+// each key. Keys and values are views: the sort moves records, not bytes.
 #ifndef ZELVORA_INTERNAL_KEY_SORT_H_
 #define ZELVORA_INTERNAL_KEY_SORT_H_
 
