@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -30,19 +29,6 @@ std::vector<std::string> Numbered(const std::string& prefix, int count) {
   std::vector<std::string> keys;
   for (int i = 0; i < count; ++i) {
     keys.push_back(prefix + std::to_string(10000 + i).substr(1));
-  }
-  return keys;
-}
-
-// count keys of three random letters (of seven) and then their number:
-// many share their leading bytes, and some all but their last digit.
-std::vector<std::string> Lettered(int count) {
-  std::minstd_rand letters;  // the same sequence on every platform
-  std::vector<std::string> keys;
-  for (int i = 0; i < count; ++i) {
-    std::string key;
-    for (int c = 0; c < 3; ++c) key += static_cast<char>('a' + letters() % 7);
-    keys.push_back(key + std::to_string(10000 + i).substr(1));
   }
   return keys;
 }
@@ -74,16 +60,8 @@ std::string InOrder(std::vector<std::string> keys, bool desc) {
   return out;
 }
 
-const std::vector<std::string> kSpread = Numbered("", 40);
-const std::vector<std::string> kAlike = Numbered("commonprefix", 40);
-const std::vector<std::string> kCrowded = [] {
-  auto keys = Numbered("a", 40);
-  keys.push_back("z");
-  return keys;
-}();
+const std::vector<std::string> kForty = Numbered("", 40);
 const std::vector<std::string> kThousands = Numbered("key-", 3000);
-const std::vector<std::string> kThousandsLettered = Lettered(3000);
-const std::vector<std::string> kThousandsAlike = Numbered("commonprefix", 3000);
 
 const Case kCases[] = {
     // Ordering, count and direction.
@@ -118,28 +96,12 @@ const Case kCases[] = {
     {"FirstOfEqualEmptyKeysWins",
      J(R"([{"k":"","v":""},{"k":"","v":"2"},{"k":"a","v":"1"}])"), ",1"},
 
-    // Many keys, as each way of sorting them meets them: spread keys, keys
-    // alike in their first eight bytes, keys crowded at one end of their
-    // range, and thousands of keys set apart by their leading bytes, by
-    // their last ones, or by what follows the first eight.
-    {"SpreadKeys", Scrambled(kSpread, false), InOrder(kSpread, false)},
-    {"SpreadKeysDescending", Scrambled(kSpread, true), InOrder(kSpread, true)},
-    {"KeysAlikeInEightBytes", Scrambled(kAlike, false), InOrder(kAlike, false)},
-    {"KeysAlikeInEightBytesDescending", Scrambled(kAlike, true),
-     InOrder(kAlike, true)},
-    {"KeysCrowded", Scrambled(kCrowded, false), InOrder(kCrowded, false)},
-    {"KeysCrowdedDescending", Scrambled(kCrowded, true),
-     InOrder(kCrowded, true)},
-    {"ThousandsOfKeys", Scrambled(kThousands, false),
-     InOrder(kThousands, false)},
+    // Many keys arriving scrambled, each second one coming again later with
+    // a value that loses. Each way of sorting them is met in
+    // key_sort_test.cc.
+    {"ManyKeys", Scrambled(kForty, false), InOrder(kForty, false)},
     {"ThousandsOfKeysDescending", Scrambled(kThousands, true),
      InOrder(kThousands, true)},
-    {"ThousandsOfKeysAlikeInLeadingBytes", Scrambled(kThousandsLettered, false),
-     InOrder(kThousandsLettered, false)},
-    {"ThousandsOfKeysAlikeInLeadingBytesDescending",
-     Scrambled(kThousandsLettered, true), InOrder(kThousandsLettered, true)},
-    {"ThousandsOfKeysAlikeInEightBytes", Scrambled(kThousandsAlike, true),
-     InOrder(kThousandsAlike, true)},
 
     // Which field a lookup finds.
     {"FirstSortFieldWins",
