@@ -8,28 +8,35 @@
 //
 // One call reads the whole of FILE (or standard input) as one JSON text and
 // prints the result. --rows reads one JSON text per line, prints one result
-// per line, resets the pool between rows and reports rows and throughput on
-// standard error.
+// per line, resets the pool between rows and reports on standard error the
+// rows, the time taken and the time and throughput of the calls alone.
+// Every failure (out of memory, an input too large for a
+// StringRef, a read or write error) is a message and exit code 1; bad usage
+// is exit code 2.
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "host_io.h"
 #include "json_array_sort.h"
 #include "udf_host.h"
 
 using zelvora::base::ByteMemoryPool;
 using zelvora::base::StringRef;
 using zelvora::base::UDFContext;
+using zelvora::host::Input;
+using zelvora::host::Output;
 
 namespace {
 
@@ -50,16 +57,18 @@ const char kUsage[] =
     "                   (default -1)\n"
     "  --desc           largest sort keys first\n"
     "  --rows           one input text per line, one result per line;\n"
-    "                   rows and throughput are reported on standard error\n"
+    "                   rows, time and the calls' throughput are reported\n"
+    "                   on standard error\n"
     "  -h, --help       show this help\n";
 
 struct Options {
   std::string lib;
   std::string order;
   std::string column;
-  std::string function;  // empty for json_array_sort
+  std::string function = "json_array_sort";
   std::string file = "-";
   int32_t n = -1;
+  bool has_function = false;
   bool has_order = false;
   bool has_column = false;
   bool has_n = false;
@@ -67,12 +76,54 @@ struct Options {
   bool rows = false;
 };
 
+// Reports a runtime failure on standard error; returns its exit code, 1.
+// It builds no string, so that it also serves when memory has run out.
+__attribute__((format(printf, 1, 2))) int Fail(const char* format, ...) {
+  std::fputs("zelvora-udf-host: ", stderr);
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fputc('\n', stderr);
+  return 1;
+}
+
+// The failure that input has met in reading.
+int ReadError(const Input& in) {
+  return Fail("cannot read %s: %s", in.name().c_str(),
+              in.error() != 0 ? std::strerror(in.error())
+                              : "it shrank while being read");
+}
+
+// The failure that standard output has met.
+int WriteError(const Output& out) {
+  return Fail("cannot write standard output: %s", std::strerror(out.error()));
+}
+
+// The failure of a text that a StringRef cannot hold; what names it.
+int TooLarge(const std::string& what) {
+  return Fail("%s holds more than %llu bytes, the most a StringRef can hold",
+              what.c_str(),
+              static_cast<unsigned long long>(zelvora::host::kMaxText));
+}
+
+// Prints the usage on standard output; the exit code.
+int PrintUsage() {
+  Output out(STDOUT_FILENO);
+  if (!out.Write(kUsage, sizeof kUsage - 1) || !out.Flush()) {
+    return WriteError(out);
+  }
+  return 0;
+}
+
+// Reports bad usage on standard error; returns its exit code, 2.
 int UsageError(const std::string& message) {
-  std::cerr << "zelvora-udf-host: " << message << "\n"
-            << "try 'zelvora-udf-host --help'\n";
+  std::fprintf(stderr, "zelvora-udf-host: %s\ntry 'zelvora-udf-host --help'\n",
+               message.c_str());
   return 2;
 }
 
+// Reads text as a 32-bit count; false when it is none.
 bool ParseCount(const char* text, int32_t* n) {
   errno = 0;
   char* end = nullptr;
@@ -92,8 +143,7 @@ int ParseOptions(int argc, char** argv, Options* opt) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
     if (arg == "-h" || arg == "--help") {
-      std::cout << kUsage;
-      return 0;
+      return PrintUsage();
     } else if (arg == "--desc") {
       opt->desc = true;
     } else if (arg == "--rows") {
@@ -106,6 +156,7 @@ int ParseOptions(int argc, char** argv, Options* opt) {
         opt->lib = value;
       } else if (arg == "--function") {
         opt->function = value;
+        opt->has_function = true;
       } else if (arg == "--order") {
         opt->order = value;
         opt->has_order = true;
@@ -128,7 +179,10 @@ int ParseOptions(int argc, char** argv, Options* opt) {
     }
   }
   if (opt->lib.empty()) return UsageError("--lib is required");
-  if (!opt->function.empty()) {
+  if (opt->has_function) {
+    if (opt->function.empty()) {
+      return UsageError("the function name after --function is empty");
+    }
     if (opt->has_order || opt->has_column || opt->has_n || opt->desc) {
       return UsageError(
           "--order, --column, -n and --desc are for json_array_sort only");
@@ -151,13 +205,14 @@ class Caller {
     ctx_.ptr = nullptr;
   }
 
-  // Calls the function on text and writes the result to os.
-  void Call(const std::string& text, std::ostream& os) {
-    StringRef in(text);
+  // The function's result on text, valid until the next call. The text is
+  // at most kMaxText bytes.
+  StringRef Call(std::string_view text) {
+    pool_.Reset();
+    StringRef in(static_cast<uint32_t>(text.size()), text.data());
     StringRef out;
     udf_(&ctx_, &in, &out);
-    if (out.size_ != 0) os.write(out.data_, out.size_);
-    pool_.Reset();
+    return out;
   }
 
  private:
@@ -169,7 +224,7 @@ class Caller {
 // The function that opt names, resolved in lib, or null with error set.
 Udf Resolve(const zelvora::host::UdfLibrary& lib, const Options& opt,
             std::string* error) {
-  if (!opt.function.empty()) {
+  if (opt.has_function) {
     return reinterpret_cast<zelvora::host::StringFn>(
         lib.Resolve(opt.function.c_str(), error));
   }
@@ -183,72 +238,120 @@ Udf Resolve(const zelvora::host::UdfLibrary& lib, const Options& opt,
   };
 }
 
-int RunRows(Caller& caller, std::istream& in) {
-  const auto start = std::chrono::steady_clock::now();
-  uint64_t rows = 0;
-  uint64_t bytes = 0;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    caller.Call(line, std::cout);
-    std::cout << '\n';
-    ++rows;
-    bytes += line.size();
+// Writes a result and its new line.
+bool WriteResult(Output& out, const StringRef& result) {
+  return out.Write(result.data_, result.size_) && out.Write("\n", 1);
+}
+
+// One call on the whole input, its result printed.
+int RunOnce(Caller& caller, Input& in, Output& out, const Options& opt) {
+  std::string_view text;
+  Input::Status status;
+  try {
+    status = in.ReadWhole(&text);
+  } catch (const std::bad_alloc&) {
+    return Fail("out of memory while reading %s", in.name().c_str());
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-          .count();
-  std::fprintf(
-      stderr,
-      "rows: %llu, bytes: %llu, seconds: %.3f, %.0f rows/s, %.1f MB/s\n",
-      static_cast<unsigned long long>(rows),
-      static_cast<unsigned long long>(bytes), seconds,
-      seconds > 0 ? rows / seconds : 0.0,
-      seconds > 0 ? bytes / seconds / 1e6 : 0.0);
-  return in.bad() ? 1 : 0;
+  if (status == Input::kTooLong) return TooLarge(in.name());
+  if (status == Input::kError) return ReadError(in);
+  StringRef result;
+  try {
+    result = caller.Call(text);
+  } catch (const std::bad_alloc&) {
+    return Fail("out of memory while calling %s", opt.function.c_str());
+  }
+  if (!WriteResult(out, result) || !out.Flush()) return WriteError(out);
+  return 0;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The closing line of --rows: the whole run's time, then the time and the
+// rates of the calls alone, without reading and writing.
+void ReportRows(uint64_t rows, uint64_t bytes, Clock::duration total,
+                Clock::duration in_calls) {
+  const double seconds = std::chrono::duration<double>(total).count();
+  const double call_seconds = std::chrono::duration<double>(in_calls).count();
+  std::fprintf(stderr,
+               "rows: %llu, bytes: %llu, seconds: %.3f, of which in calls: "
+               "%.3f; in calls: %.0f rows/s, %.1f MB/s\n",
+               static_cast<unsigned long long>(rows),
+               static_cast<unsigned long long>(bytes), seconds, call_seconds,
+               call_seconds > 0 ? rows / call_seconds : 0.0,
+               call_seconds > 0 ? bytes / call_seconds / 1e6 : 0.0);
+}
+
+// One call per line of the input, one result per line. The results before
+// a failing line are still written out.
+int RunRows(Caller& caller, Input& in, Output& out, const Options& opt) {
+  const Clock::time_point start = Clock::now();
+  Clock::duration in_calls{};
+  uint64_t rows = 0, bytes = 0;
+  bool calling = false;
+  Input::Status status;
+  try {
+    std::string_view line;
+    while ((status = in.NextLine(&line)) == Input::kOk) {
+      ++rows;
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      const Clock::time_point call_start = Clock::now();
+      calling = true;
+      const StringRef result = caller.Call(line);
+      calling = false;
+      in_calls += Clock::now() - call_start;
+      if (!WriteResult(out, result)) return WriteError(out);
+      bytes += line.size();
+    }
+  } catch (const std::bad_alloc&) {
+    out.Flush();
+    if (calling) {
+      return Fail("out of memory while calling %s on row %llu",
+                  opt.function.c_str(), static_cast<unsigned long long>(rows));
+    }
+    return Fail("out of memory while reading line %llu of %s",
+                static_cast<unsigned long long>(rows + 1), in.name().c_str());
+  }
+  if (!out.Flush()) return WriteError(out);
+  if (status == Input::kError) return ReadError(in);
+  if (status == Input::kTooLong) {
+    return TooLarge("line " + std::to_string(rows + 1) + " of " + in.name());
+  }
+  ReportRows(rows, bytes, Clock::now() - start, in_calls);
+  return 0;
+}
+
+// Loads the library, opens the input and runs the calls; the exit code.
+int Run(const Options& opt) {
+  zelvora::host::UdfLibrary lib;
+  std::string error;
+  if (!lib.Open(opt.lib, &error)) {
+    return Fail("cannot load %s: %s", opt.lib.c_str(), error.c_str());
+  }
+  Udf udf = Resolve(lib, opt, &error);
+  if (!udf) return Fail("%s: %s", opt.lib.c_str(), error.c_str());
+  Input in;
+  if (!in.Open(opt.file)) {
+    return Fail("cannot open %s: %s", in.name().c_str(),
+                std::strerror(in.error()));
+  }
+  Caller caller(std::move(udf));
+  Output out(STDOUT_FILENO);
+  return opt.rows ? RunRows(caller, in, out, opt)
+                  : RunOnce(caller, in, out, opt);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options opt;
-  const int rc = ParseOptions(argc, argv, &opt);
-  if (rc >= 0) return rc;
-
-  zelvora::host::UdfLibrary lib;
-  std::string error;
-  if (!lib.Open(opt.lib, &error)) {
-    std::cerr << "zelvora-udf-host: cannot load " << opt.lib << ": " << error
-              << "\n";
-    return 1;
+  try {
+    Options opt;
+    const int rc = ParseOptions(argc, argv, &opt);
+    return rc >= 0 ? rc : Run(opt);
+  } catch (const std::bad_alloc&) {
+    return Fail("out of memory");
+  } catch (const std::exception& e) {
+    return Fail("unexpected exception: %s", e.what());
+  } catch (...) {
+    return Fail("unexpected exception");
   }
-  Udf udf = Resolve(lib, opt, &error);
-  if (!udf) {
-    std::cerr << "zelvora-udf-host: " << opt.lib << ": " << error << "\n";
-    return 1;
-  }
-
-  std::ifstream file;
-  std::istream* in = &std::cin;
-  if (opt.file != "-") {
-    file.open(opt.file, std::ios::binary);
-    if (!file) {
-      std::cerr << "zelvora-udf-host: cannot open " << opt.file << ": "
-                << std::strerror(errno) << "\n";
-      return 1;
-    }
-    in = &file;
-  }
-
-  Caller caller(std::move(udf));
-  if (opt.rows) return RunRows(caller, *in);
-  const std::string text((std::istreambuf_iterator<char>(*in)),
-                         std::istreambuf_iterator<char>());
-  if (in->bad()) {
-    std::cerr << "zelvora-udf-host: read error on " << opt.file << "\n";
-    return 1;
-  }
-  caller.Call(text, std::cout);
-  std::cout << '\n';
-  return 0;
 }

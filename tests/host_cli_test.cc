@@ -1,7 +1,14 @@
-// The reference host program, run as a user would run it.
+// The reference host program, run as a user would run it: its answers,
+// its usage errors, and each failure of memory, size, reading and writing
+// reported as one.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <string_view>
 
 #include "command.h"
 
@@ -10,22 +17,88 @@ namespace {
 using zelvora::tests::CommandResult;
 using zelvora::tests::RunCommand;
 
-// Runs the host with args (already shell-quoted) and input on stdin.
-CommandResult RunHost(const std::string& args, const std::string& input) {
-  return RunCommand(std::string("'") + UDF_HOST + "' " + args, input);
-}
-
 const std::string kLib = std::string("--lib '") + UDF_LIBRARY + "' ";
 const std::string kTrim = std::string("--lib '") + TRIM_LIBRARY + "' ";
 const std::string kSample = std::string("'") + SAMPLES_DIR + "/orders.json'";
+const std::string kDirectory = SAMPLES_DIR;
+const std::string kSort = kLib + "--order k --column v";
+const std::string kSortRows = kSort + " --rows";
+
+// A size one byte past what a StringRef can hold.
+const uint64_t kOverStringRef = uint64_t{UINT32_MAX} + 1;
+
+// The row [{"k":"a","v":"V"}] and its new line, with blanks around the
+// object.
+std::string Row(const std::string& value, const std::string& blanks = "") {
+  return "[" + blanks + R"({"k":"a","v":")" + value + "\"}]" + blanks + "\n";
+}
+
+// Rows for the values 0 to 149,999 (3.6 MB, so that lines cross the host's
+// 1 MiB reading blocks), or their results.
+std::string ManyRows(bool results) {
+  std::string text;
+  for (int i = 0; i < 150000; ++i) {
+    text += results ? std::to_string(i) + "\n" : Row(std::to_string(i));
+  }
+  return text;
+}
+const std::string kManyRows = ManyRows(false);
+const std::string kManyResults = ManyRows(true);
+
+// Blanks that make a text longer than the host's 1 MiB reading block.
+const std::string kBlockOfBlanks((1 << 20) + 1, ' ');
+// Rows longer than a reading block between short ones, the last one without
+// a new line.
+const std::string kLongRows = Row("1") + Row("2", kBlockOfBlanks) +
+                              Row("3", kBlockOfBlanks) +
+                              R"([{"k":"a","v":"4"}])";
+// A row of more than eight reading blocks.
+const std::string kRowOfManyBlocks =
+    Row("1", std::string(size_t{8} << 20, ' '));
+// A line for the shell to read before the host reads the rest.
+const std::string kALineAndLongRows = "read by the shell\n" + kLongRows;
+// One text longer than a reading block.
+const std::string kLongText = R"([{"k":"b","v":"2"},)" + kBlockOfBlanks +
+                              R"({"k":"a","v":"1"}])" + kBlockOfBlanks;
+
+const char kFirstRow[] = "[{\"k\":\"a\",\"v\":\"1\"}]\n";
+
+// Shell lines around the host, whose command line stands for %s.
+//
+// Ends a line whose host read rows from a large standard input: prints
+// "read all its input" when the host left none of it unread, that is did
+// not stop at a failed write, and exits with the host's code.
+const std::string kStopsEarly =
+    "; rc=$?; [ \"$(wc -c)\" -gt 0 ] || echo 'read all its input'; exit $rc";
+const std::string kFullDevice = "%s >/dev/full";
+const std::string kClosedStdout = "%s >&-";
+const std::string kClosedStdin = "%s <&-";
+const std::string kFromPipe = "cat | %s";
+// The host writes into a pipe whose reader leaves after one byte, with
+// SIGPIPE ignored, so that the write fails with EPIPE.
+const std::string kReaderLeaves =
+    "trap '' PIPE; "
+    "rc=$({ { %s; echo $? >&3; } | head -c1 >/dev/null; } 3>&1); (exit $rc)";
+// Address space for the host's code and one copy of a 64 MiB input, or for
+// its code alone: the second copy, or the first, fails. ASan and TSan
+// reserve terabytes of address space, so their builds skip these.
+const std::string kRoomForOneCopy = "ulimit -v 100000; %s";
+const std::string kRoomForNoCopy = "ulimit -v 40000; %s";
+const uint64_t k64MiB = uint64_t{64} << 20;
 
 struct CliCase {
   const char* name;
   std::string args;
-  std::string input;
+  std::string_view input;  // standard input, or with file_size the start of
+                           // FILE
   int exit_code;
-  std::string out;           // exact standard output
+  std::string_view out;      // exact standard output
   std::string err_contains;  // a part of standard error
+  std::string shell = "%s";
+  // When not 0, the path of a sparse file of this many bytes, input and
+  // then zeros, follows args (as FILE, or after a "<"). Standard input is
+  // then empty.
+  uint64_t file_size = 0;
   bool out_is_part = false;  // out is only a part of standard output
 };
 
@@ -47,7 +120,7 @@ const CliCase kCliCases[] = {
      "\n"
      "[{\"k\":\"x\",\"v\":\"9\"}]\r\n",
      0, "1,2\n\n\n9\n", "rows: 4"},
-    {"Help", "--help", "", 0, "usage: zelvora-udf-host", "", true},
+    {"Help", "--help", "", 0, "usage: zelvora-udf-host", "", "%s", 0, true},
     {"MissingLib", "--order k --column v", "", 2, "", "--lib is required"},
     {"MissingOrder", kLib + "--column v", "", 2, "", "--order is required"},
     {"MissingColumn", kLib + "--order k", "", 2, "", "--column is required"},
@@ -77,15 +150,124 @@ const CliCase kCliCases[] = {
      "are for json_array_sort only"},
     {"FunctionNotExported", kLib + "--function trim", "", 1, "",
      "does not export trim"},
+    {"FunctionNameEmpty", kTrim + "--function ''", "", 2, "",
+     "the function name after --function is empty"},
+
+    // Lines across reading blocks and longer than one, from a file and a
+    // pipe.
+    {"ManyRows", kSortRows, kManyRows, 0, kManyResults, "rows: 150000"},
+    {"ManyRowsFromPipe", kSortRows, kManyRows, 0, kManyResults, "rows: 150000",
+     kFromPipe},
+    {"LongRows", kSortRows, kLongRows, 0, "1\n2\n3\n4\n", "rows: 4"},
+    {"LongRowsFromPipe", kSortRows, kLongRows, 0, "1\n2\n3\n4\n", "rows: 4",
+     kFromPipe},
+    {"LongRowsAfterALineRead", kSortRows, kALineAndLongRows, 0, "1\n2\n3\n4\n",
+     "rows: 4", "read -r line; %s"},
+    {"RowOfManyBlocksFromPipe", kSortRows, kRowOfManyBlocks, 0, "1\n",
+     "rows: 1", kFromPipe},
+    {"LongText", kSort, kLongText, 0, "1,2\n", ""},
+    {"LongTextFromPipe", kSort, kLongText, 0, "1,2\n", "", kFromPipe},
+
+    // More than a StringRef holds: an error, never a cut text.
+    {"InputTooLarge", kSort, "", 1, "",
+     "holds more than 4294967295 bytes, the most a StringRef can hold", "%s",
+     kOverStringRef},
+    {"StandardInputTooLarge", kSort + " <", "", 1, "",
+     "standard input holds more than 4294967295 bytes", "%s", kOverStringRef},
+    {"RowTooLarge", kSortRows + " <", kFirstRow, 1, "1\n",
+     "line 2 of standard input holds more than 4294967295 bytes", "%s",
+     sizeof kFirstRow - 1 + kOverStringRef},
+
+    // Out of memory in reading and in the call.
+    {"OutOfMemoryReading", kSort, "", 1, "", "out of memory while reading ",
+     kRoomForNoCopy, k64MiB},
+    {"OutOfMemoryReadingRow", kSortRows + " <", kFirstRow, 1, "1\n",
+     "out of memory while reading line 2 of standard input", kRoomForNoCopy,
+     k64MiB},
+    {"OutOfMemoryInCall", kSort, "", 1, "",
+     "out of memory while calling json_array_sort", kRoomForOneCopy, k64MiB},
+    {"OutOfMemoryInCallOnRow", kSortRows, kFirstRow, 1, "1\n",
+     "out of memory while calling json_array_sort on row 2", kRoomForOneCopy,
+     k64MiB},
+
+    // Read errors.
+    {"DirectoryAsFile", kSort + " '" + kDirectory + "'", "", 1, "",
+     "cannot read " + kDirectory + ": Is a directory"},
+    {"DirectoryAsRowsFile", kSortRows + " '" + kDirectory + "'", "", 1, "",
+     "cannot read " + kDirectory + ": Is a directory"},
+    {"ClosedStdin", kSort, "", 1, "",
+     "cannot read standard input: Bad file descriptor", kClosedStdin},
+    {"ClosedStdinRows", kSortRows, "", 1, "",
+     "cannot read standard input: Bad file descriptor", kClosedStdin},
+
+    // Write errors: a message, and in --rows no further reading.
+    {"FullDevice", kSort, kFirstRow, 1, "",
+     "cannot write standard output: No space left on device", kFullDevice},
+    {"FullDeviceRows", kSortRows, kManyRows, 1, "",
+     "cannot write standard output: No space left on device",
+     kFullDevice + kStopsEarly},
+    {"HelpToFullDevice", "--help", "", 1, "",
+     "cannot write standard output: No space left on device", kFullDevice},
+    {"ClosedStdout", kSort, kFirstRow, 1, "",
+     "cannot write standard output: Bad file descriptor", kClosedStdout},
+    {"ClosedStdoutRows", kSortRows, kManyRows, 1, "",
+     "cannot write standard output: Bad file descriptor",
+     kClosedStdout + kStopsEarly},
+    {"ReaderLeavesRows", kSortRows, kManyRows, 1, "",
+     "cannot write standard output: Broken pipe", kReaderLeaves + kStopsEarly},
 };
 
 void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
+
+// Where the sparse files go: /dev/shm, from which a hole of 4 GiB reads in
+// a fraction of a second, or else the tests' temporary directory.
+std::string ScratchPath(const char* name) {
+  const std::string dir =
+      access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : ::testing::TempDir();
+  return dir + "host_cli_test_" + name + "_" + std::to_string(getpid());
+}
+
+// A sparse file of size bytes that starts with start; removed with the
+// object.
+struct SparseFile {
+  SparseFile(const std::string& path, const std::string& start, uint64_t size)
+      : path(path) {
+    std::ofstream(path, std::ios::binary) << start;
+    ok = truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+  }
+  ~SparseFile() { std::remove(path.c_str()); }
+  std::string path;
+  bool ok;
+};
+
+// The case's shell line with the host's command line in it.
+std::string Command(const CliCase& c, const std::string& file) {
+  std::string host = std::string("'") + UDF_HOST + "' " + c.args;
+  if (!file.empty()) host += " '" + file + "'";
+  std::string line = c.shell;
+  line.replace(line.find("%s"), 2, host);
+  return "{ " + line + "; }";
+}
 
 class HostCliTest : public ::testing::TestWithParam<CliCase> {};
 
 TEST_P(HostCliTest, Run) {
   const CliCase& c = GetParam();
-  const CommandResult r = RunHost(c.args, c.input);
+#ifdef ZELVORA_SANITIZED
+  if (c.shell.find("ulimit -v") != std::string::npos) {
+    GTEST_SKIP() << "a sanitized build needs more address space than any "
+                    "limit that shows the fault";
+  }
+#endif
+  CommandResult r;
+  if (c.file_size != 0) {
+    const SparseFile file(ScratchPath(c.name), std::string(c.input),
+                          c.file_size);
+    ASSERT_TRUE(file.ok) << file.path;
+    r = RunCommand(Command(c, file.path), "");
+  } else {
+    r = RunCommand(Command(c, ""), std::string(c.input));
+  }
   EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
   if (c.out_is_part) {
     EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
