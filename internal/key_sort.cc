@@ -120,13 +120,21 @@ class KeySort {
     *end = pair;
   }
 
+  // Whether a and b hold the same key: a rank holds all of a key of up to
+  // eight bytes, so that only longer keys are compared past it.
+  static bool SameKey(const Pair& a, const Pair& b) {
+    return a.rank == b.rank && a.key_size == b.key_size &&
+           (a.key_size <= 8 ||
+            std::memcmp(a.key + 8, b.key + 8, a.key_size - 8) == 0);
+  }
+
   // Copies the sorted [first, last) to kept, a place in pairs_ (not after
   // first, when that lies in pairs_ too), leaving out each pair whose key is
   // the last kept one's. Returns where the next would go.
   Pair* AppendFirsts(const Pair* first, const Pair* last, Pair* kept) const {
     if (kept == pairs_ && first != last) *kept++ = *first++;
     for (; first != last; ++first) {
-      if (CompareKeys(*first, kept[-1], desc_) != 0) *kept++ = *first;
+      if (!SameKey(*first, kept[-1])) *kept++ = *first;
     }
     return kept;
   }
