@@ -126,7 +126,7 @@ extern "C" __attribute__((visibility("default"))) void json_array_sort(
 
   simdjson::ondemand::parser parser;
   const std::string_view text = ViewOf(json_array);
-  const std::unique_ptr<char[]> padded = PaddedCopy(text);
+  std::unique_ptr<char[]> padded = PaddedCopy(text);
   const simdjson::padded_string_view json(
       padded.get(), text.size(), text.size() + simdjson::SIMDJSON_PADDING);
   simdjson::ondemand::document doc;
@@ -154,7 +154,14 @@ extern "C" __attribute__((visibility("default"))) void json_array_sort(
     }
     container.Add(order_val, column_val);
   }
-  container.Finish();
+  // The keys and values lie in the parser's string buffer, so the copy of
+  // the text is free now: the sort works in it rather than in fresh memory,
+  // and it goes before the result takes its room, which keeps the call's
+  // peak memory down on a big document.
+  static_assert(alignof(zelvora::internal::Pair) <=
+                __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  container.Finish(padded.get(), text.size() + simdjson::SIMDJSON_PADDING);
+  padded.reset();
 
   const size_t size = JoinedSize(container);
   char* buf = ctx->pool->Alloc(size);

@@ -84,7 +84,9 @@ int main(int argc, char** argv) {
     const char* name;
     int32_t n;
     bool desc;
-  } modes[] = {{"10, ascending", 10, false}, {"-1, descending", -1, true}};
+  } modes[] = {{"10, ascending", 10, false},
+               {"-1, ascending", -1, false},
+               {"-1, descending", -1, true}};
   for (const auto& impl : impls) {
     for (const auto& mode : modes) {
       const size_t peak = PeakOfOneCall(impl.fn, text, mode.n, mode.desc);

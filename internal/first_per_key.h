@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -49,9 +50,17 @@ class FirstPerKey {
   }
 
   // Leaves the n best pairs held in order, one per key. Adding may go on.
-  void Finish() {
+  // spare: size bytes, aligned for a pointer, that the sort may overwrite
+  // (or none); used as its second array when they are enough, so that it
+  // takes no fresh memory.
+  void Finish(void* spare = nullptr, size_t size = 0) {
     if (n_ <= kKeptInOrderMax) return;  // kept so
-    pairs_.resize(SortFirstPerKey(pairs_.data(), pairs_.size(), desc_));
+    Pair* room = nullptr;
+    if (size / sizeof(Pair) >= pairs_.size()) {
+      room = static_cast<Pair*>(spare);
+      std::uninitialized_default_construct_n(room, pairs_.size());
+    }
+    pairs_.resize(SortFirstPerKey(pairs_.data(), pairs_.size(), desc_, room));
     if (pairs_.size() >= n_) {
       pairs_.resize(n_);
       full_ = n_ != 0;

@@ -15,11 +15,15 @@ static_assert(kRadixSortMin - 1 <= UINT16_MAX);
 
 class KeySort {
  public:
-  KeySort(Pair* pairs, size_t count, bool desc)
-      : pairs_(pairs), count_(count), desc_(desc) {}
+  KeySort(Pair* pairs, size_t count, bool desc, Pair* room)
+      : pairs_(pairs), count_(count), desc_(desc), room_(room) {}
 
   size_t Run() {
-    if (count_ >= kRadixSortMin || !BucketSort()) Sort();
+    if (count_ >= kRadixSortMin) {
+      RadixSort();
+    } else if (!BucketSort()) {
+      Sort();
+    }
     return count_;
   }
 
@@ -59,8 +63,8 @@ class KeySort {
 
     Pair stack_room[kBucketStackPairs];
     std::unique_ptr<Pair[]> heap_room;
-    Pair* room = stack_room;
-    if (count_ > std::size(stack_room)) {
+    Pair* room = room_ != nullptr ? room_ : stack_room;
+    if (room == stack_room && count_ > std::size(stack_room)) {
       heap_room.reset(new Pair[count_]);
       room = heap_room.get();
     }
@@ -73,23 +77,25 @@ class KeySort {
     return true;
   }
 
-  // Many pairs are first put in order of their ranks' leading bytes, which
-  // leaves only the runs that share those bytes (one run of all, for fewer)
-  // to compare in full.
-  void Sort() {
-    const uint64_t sorted =
-        count_ < kRadixSortMin ? 0 : ~uint64_t{0} << RadixSort();
-    Pair* const end = pairs_ + count_;
-    Pair* kept = pairs_;
-    for (Pair* run = pairs_; run != end;) {
-      const uint64_t prefix = run->rank & sorted;
+  // The runs of [first, last) that share their ranks' bits in mask (a
+  // range already in order of those bits) are sorted in full and their
+  // firsts appended at kept (see AppendFirsts). Returns where the next goes.
+  Pair* KeepFirsts(Pair* first, Pair* last, uint64_t mask, Pair* kept) const {
+    for (Pair* run = first; run != last;) {
+      const uint64_t prefix = run->rank & mask;
       Pair* next = run + 1;
-      while (next != end && (next->rank & sorted) == prefix) ++next;
+      while (next != last && (next->rank & mask) == prefix) ++next;
       SortRange(run, next);
       kept = AppendFirsts(run, next, kept);
       run = next;
     }
-    count_ = static_cast<size_t>(kept - pairs_);
+    return kept;
+  }
+
+  // Fewer pairs than the radix sort takes: compared in full.
+  void Sort() {
+    count_ = static_cast<size_t>(
+        KeepFirsts(pairs_, pairs_ + count_, 0, pairs_) - pairs_);
   }
 
   // Short ranges, the common runs, by insertion without the merge sort's
@@ -114,62 +120,102 @@ class KeySort {
     *end = pair;
   }
 
+  // Whether a and b hold the same key: a rank holds all of a key of up to
+  // eight bytes, so that only longer keys are compared past it.
+  static bool SameKey(const Pair& a, const Pair& b) {
+    return a.rank == b.rank && a.key_size == b.key_size &&
+           (a.key_size <= 8 ||
+            std::memcmp(a.key + 8, b.key + 8, a.key_size - 8) == 0);
+  }
+
   // Copies the sorted [first, last) to kept, a place in pairs_ (not after
   // first, when that lies in pairs_ too), leaving out each pair whose key is
   // the last kept one's. Returns where the next would go.
   Pair* AppendFirsts(const Pair* first, const Pair* last, Pair* kept) const {
     if (kept == pairs_ && first != last) *kept++ = *first++;
     for (; first != last; ++first) {
-      if (CompareKeys(*first, kept[-1], desc_) != 0) *kept++ = *first;
+      if (!SameKey(*first, kept[-1])) *kept++ = *first;
     }
     return kept;
   }
 
-  // A stable LSD radix sort, a byte of the rank per pass, from the highest
-  // byte that varies down to the one where the bytes' distinct values
-  // multiply to at least four per pair. Returns the number of low bits left
-  // unsorted.
-  int RadixSort() {
-    Pair* from = pairs_;
-    size_t start[8][257] = {};
-    for (size_t i = 0; i < count_; ++i) {
-      for (int d = 0; d < 8; ++d) {
-        ++start[d][(from[i].rank >> 8 * d & 0xff) + 1];
+  static size_t Byte(uint64_t rank, int d) { return rank >> 8 * d & 0xff; }
+
+  // One stable pass on the highest byte of the ranks that varies spreads
+  // the pairs over buckets in a second array; each bucket, small enough now
+  // to stay in cache, is then sorted on its next bytes back into its place
+  // in pairs_ and its firsts kept there, while it is still in cache.
+  void RadixSort() {
+    const uint64_t first_rank = pairs_[0].rank;
+    uint64_t differ = 0;
+    for (size_t i = 1; i < count_; ++i) differ |= pairs_[i].rank ^ first_rank;
+    Pair* kept = pairs_;
+    if (differ == 0) {
+      kept = KeepFirsts(pairs_, pairs_ + count_, 0, kept);
+    } else {
+      const int top = (63 - __builtin_clzll(differ)) / 8;
+      size_t start[257] = {};  // where each bucket starts, once counted
+      for (size_t i = 0; i < count_; ++i)
+        ++start[Byte(pairs_[i].rank, top) + 1];
+      for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+      size_t end[256];  // where each bucket's next pair goes
+      std::copy_n(start, 256, end);
+      std::unique_ptr<Pair[]> heap_room;
+      Pair* room = room_;
+      if (room == nullptr) {
+        heap_room.reset(new Pair[count_]);
+        room = heap_room.get();
       }
-    }
-    int low = 8;  // lowest byte sorted on
-    double spread = 1;
-    while (low > 0 && spread < 4.0 * static_cast<double>(count_)) {
-      --low;
-      spread *= static_cast<double>(
-          256 - std::count(start[low] + 1, start[low] + 257, size_t{0}));
-    }
-    const std::unique_ptr<Pair[]> room(new Pair[count_]);
-    Pair* to = room.get();
-    for (int d = low; d < 8; ++d) {
-      size_t* at = start[d];
-      if (at[(from[0].rank >> 8 * d & 0xff) + 1] == count_) {
-        continue;  // one byte value throughout
-      }
-      for (int b = 0; b < 256; ++b) at[b + 1] += at[b];
       for (size_t i = 0; i < count_; ++i) {
-        to[at[from[i].rank >> 8 * d & 0xff]++] = from[i];
+        room[end[Byte(pairs_[i].rank, top)]++] = pairs_[i];
       }
-      std::swap(from, to);
+      for (int b = 0; b < 256; ++b) {
+        kept = SortBucket(room + start[b], pairs_ + start[b],
+                          start[b + 1] - start[b], top, kept);
+      }
     }
-    if (from != pairs_) std::copy(from, from + count_, pairs_);
-    return 8 * low;
+    count_ = static_cast<size_t>(kept - pairs_);
+  }
+
+  // Sorts the n pairs at from, whose ranks agree from byte top up, stably
+  // into to (n pairs that may be overwritten), and appends their firsts at
+  // kept. An LSD radix sort, a byte per pass, from byte top - 1 down to the
+  // one where the bytes' distinct values multiply to at least four per
+  // pair; the runs that still share those bytes are compared in full.
+  Pair* SortBucket(Pair* from, Pair* to, size_t n, int top, Pair* kept) const {
+    size_t start[8][257];
+    int low = top;  // lowest byte sorted on
+    double spread = 1;
+    while (n > kInsertionSortMax && low > 0 &&
+           spread < 4.0 * static_cast<double>(n)) {
+      size_t* at = start[--low];
+      std::fill_n(at, 257, 0);
+      for (size_t i = 0; i < n; ++i) ++at[Byte(from[i].rank, low) + 1];
+      spread *= static_cast<double>(256 - std::count(at + 1, at + 257, 0));
+    }
+    Pair* in = from;
+    Pair* out = to;
+    for (int d = low; d < top; ++d) {
+      size_t* at = start[d];
+      if (at[Byte(in[0].rank, d) + 1] == n) continue;  // one value throughout
+      for (int b = 0; b < 256; ++b) at[b + 1] += at[b];
+      for (size_t i = 0; i < n; ++i) out[at[Byte(in[i].rank, d)]++] = in[i];
+      std::swap(in, out);
+    }
+    if (in != to) std::copy(in, in + n, to);
+    return KeepFirsts(to, to + n, ~uint64_t{0} << 8 * low, kept);
   }
 
   Pair* const pairs_;
   size_t count_;
   const bool desc_;
+  Pair* const room_;  // room for count_ pairs, or null
 };
 
 }  // namespace
 
-size_t SortFirstPerKey(Pair* pairs, size_t count, bool desc) {
-  return KeySort(pairs, count, desc).Run();
+size_t SortFirstPerKey(Pair* pairs, size_t count, bool desc, Pair* room) {
+  return KeySort(pairs, count, desc, room).Run();
 }
 
 }  // namespace zelvora::internal

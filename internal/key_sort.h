@@ -70,8 +70,11 @@ inline bool KeyBefore(const Pair& a, const Pair& b, bool desc) {
 }
 
 // Sorts pairs[0, count) stably into output order and keeps the first pair
-// of each key at the front. Returns how many pairs are kept.
-size_t SortFirstPerKey(Pair* pairs, size_t count, bool desc);
+// of each key at the front. Returns how many pairs are kept. room, when not
+// null, holds count pairs that the sort may overwrite, in place of the
+// second array it would otherwise take.
+size_t SortFirstPerKey(Pair* pairs, size_t count, bool desc,
+                       Pair* room = nullptr);
 
 }  // namespace zelvora::internal
 

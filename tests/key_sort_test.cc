@@ -150,22 +150,27 @@ KeyValues Expected(KeyValues pairs, bool desc) {
   return pairs;
 }
 
-KeyValues Sorted(const KeyValues& pairs, bool desc) {
+// with_room: the sort is given a second array of its own, filled with
+// garbage, instead of taking one.
+KeyValues Sorted(const KeyValues& pairs, bool desc, bool with_room = false) {
   std::vector<Pair> records;
   for (const auto& [key, value] : pairs) {
     records.push_back(MakePair(key, value, desc));
   }
-  records.resize(SortFirstPerKey(records.data(), records.size(), desc));
+  std::vector<Pair> room(records.size(), MakePair("room", "room", desc));
+  records.resize(SortFirstPerKey(records.data(), records.size(), desc,
+                                 with_room ? room.data() : nullptr));
   KeyValues sorted;
   for (const Pair& p : records) sorted.emplace_back(p.Key(), p.Value());
   return sorted;
 }
 
-void ExpectSortedAlike(const std::vector<std::string>& keys) {
+void ExpectSortedAlike(const std::vector<std::string>& keys,
+                       bool with_room = false) {
   const KeyValues pairs = Numbered(keys);
   for (const bool desc : {false, true}) {
     SCOPED_TRACE(desc ? "descending" : "ascending");
-    EXPECT_EQ(Sorted(pairs, desc), Expected(pairs, desc));
+    EXPECT_EQ(Sorted(pairs, desc, with_room), Expected(pairs, desc));
   }
 }
 
@@ -190,6 +195,18 @@ TEST(KeySort, EachKindAtEachSize) {
         Rng rng(seed);
         ExpectSortedAlike(kind.keys(rng, size));
       }
+    }
+  }
+}
+
+// The same with the caller's room in place of the sort's own.
+TEST(KeySort, EachKindAtEachSizeInGivenRoom) {
+  for (const Kind& kind : kKinds) {
+    for (const size_t size : Sizes()) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(size) +
+                   " pairs");
+      Rng rng(size);
+      ExpectSortedAlike(kind.keys(rng, size), true);
     }
   }
 }
@@ -242,6 +259,34 @@ TEST(FirstPerKey, NBestAsTheyCome) {
           for (size_t i = 0; i < want.size(); ++i) {
             EXPECT_EQ(firsts.Value(i), want[i].second) << "value " << i;
           }
+        }
+      }
+    }
+  }
+}
+
+// Spare bytes just too few for the pairs (the sort takes its own room) and
+// just enough (it works in them), filled with garbage: the result is the
+// one without spare bytes.
+TEST(FirstPerKey, FinishInSpareBytes) {
+  for (const Kind& kind : kKinds) {
+    for (const size_t count : {kRadixSortMin - 1, 4 * kRadixSortMin}) {
+      Rng rng(count);
+      const KeyValues pairs = Numbered(kind.keys(rng, count));
+      for (const size_t spare_pairs : {count - 1, count}) {
+        SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(count) +
+                     " pairs, spare bytes for " + std::to_string(spare_pairs));
+        std::vector<Pair> spare(spare_pairs, MakePair("spare", "spare", true));
+        FirstPerKey plain(UINT32_MAX, true, 0), in_spare(UINT32_MAX, true, 0);
+        for (const auto& [key, value] : pairs) {
+          plain.Add(key, value);
+          in_spare.Add(key, value);
+        }
+        plain.Finish();
+        in_spare.Finish(spare.data(), spare.size() * sizeof(Pair));
+        ASSERT_EQ(in_spare.Size(), plain.Size());
+        for (size_t i = 0; i < plain.Size(); ++i) {
+          EXPECT_EQ(in_spare.Value(i), plain.Value(i)) << "value " << i;
         }
       }
     }
