@@ -10,6 +10,21 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
     missing+=("$p")
 done
+# PostgreSQL's server and its headers must be of one version: when either
+# is wanted, and one is missing or their versions differ, both are installed
+# (or brought up to date) together.
+installed_version() {
+  dpkg-query -W -f='${Status} ${Version}' "$1" 2>/dev/null |
+    sed -n 's/^install ok installed //p'
+}
+if printf '%s\n' "${packages[@]}" |
+  grep -qxE 'postgresql-15|postgresql-server-dev-15'; then
+  server=$(installed_version postgresql-15)
+  headers=$(installed_version postgresql-server-dev-15)
+  if [ -z "$server" ] || [ "$server" != "$headers" ]; then
+    missing+=(postgresql-15 postgresql-server-dev-15)
+  fi
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
   sudo=""

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite in every build that checks it:
-#   release   the suite, the 300 MB input (ctest label "large") included
+#   release   the suite, the 300 MB input (ctest label "large") and the
+#             PostgreSQL extension on servers of its own (label
+#             "postgresql") included
 #   asan      AddressSanitizer + UndefinedBehaviorSanitizer
 #   tsan      ThreadSanitizer
 #   valgrind  every test under valgrind memcheck: any error or leak fails
 # and then runs the libFuzzer target for FUZZ_SECONDS (default 60) seconds.
-# The checker builds leave out the large input, which would take them long.
+# The checker builds leave out the large input, which would take them long,
+# and the PostgreSQL tests: a sanitized module cannot load into the server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# libFuzzer for the fuzz target, valgrind for the memcheck run.
-scripts/setup.sh libclang-rt-14-dev valgrind
+# libFuzzer for the fuzz target, valgrind for the memcheck run, the
+# PostgreSQL server and its headers for the extension.
+scripts/setup.sh libclang-rt-14-dev valgrind postgresql-15 \
+  postgresql-server-dev-15
 jobs=$(nproc)
 
 build() {
@@ -27,7 +32,8 @@ done
 # which fails on request) stays in use; its malloc and free are still
 # checked.
 build valgrind
-ctest --test-dir build/valgrind -j "$jobs" --output-on-failure -LE large \
+ctest --test-dir build/valgrind -j "$jobs" --output-on-failure \
+  -LE 'large|postgresql' \
   -T memcheck --overwrite MemoryCheckCommand="$(command -v valgrind)" \
   --overwrite MemoryCheckCommandOptions="--leak-check=full --error-exitcode=1 \
 --soname-synonyms=somalloc=nouserintercepts"

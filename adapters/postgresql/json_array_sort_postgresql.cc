@@ -1,0 +1,182 @@
+// json_array_sort_postgresql: the PostgreSQL module of the extension
+// json_array_sort, which offers the UDF json_array_sort as the SQL functions
+//
+//   json_array_sort(json_array text,  sort_field text, value_field text,
+//                   n integer DEFAULT -1, descending boolean DEFAULT false)
+//   json_array_sort(json_array json,  ...)  -- its text as it is
+//   json_array_sort(json_array jsonb, ...)  -- jsonb's own text form
+//     -> text
+//
+// all IMMUTABLE STRICT PARALLEL SAFE (json_array_sort--1.0.sql). PostgreSQL
+// is the host here: each call gets a ByteMemoryPool of its own, the UDF's
+// result is copied into a text datum of the call's memory context, and the
+// pool is released before the function returns. The arguments become the
+// UDF's as a PostgreSQL user expects:
+//
+//   - a NULL argument gives NULL (STRICT: the function is not called);
+//   - text that is not a JSON array gives '';
+//   - n is read as the UDF reads it, an unsigned 32-bit count: negative means
+//     all;
+//   - in a database whose encoding is not UTF-8, the text arguments are
+//     converted to UTF-8 and the result back; a result that the database
+//     encoding cannot hold is PostgreSQL's conversion error;
+//   - a result holding a 0 byte (a value with \u0000) is an error of class
+//     untranslatable_character, as in PostgreSQL's own JSON functions;
+//   - running out of memory is PostgreSQL's out-of-memory error.
+//
+// Install it with `cmake --install BUILD --component postgresql`, then
+// `CREATE EXTENSION json_array_sort;` in each database.
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "json_array_sort.h"
+#include "udf/zelvora_udf.h"
+
+// PostgreSQL 15 leaves PGDLLEXPORT empty on Linux, and the module is
+// compiled with hidden visibility: the symbols that the server looks up are
+// marked visible with it here, as PostgreSQL 16 does itself.
+#define PGDLLEXPORT __attribute__((visibility("default")))
+extern "C" {
+#include "postgres.h"
+// The server's other headers need postgres.h first.
+#include "fmgr.h"
+#include "lib/stringinfo.h"
+#include "mb/pg_wchar.h"
+#include "utils/builtins.h"
+#include "utils/jsonb.h"
+
+PG_MODULE_MAGIC;
+}
+
+#include "jsonb_text.h"
+
+using zelvora::base::ByteMemoryPool;
+using zelvora::base::StringRef;
+using zelvora::base::UDFContext;
+
+namespace {
+
+// UTF-8 bytes for the UDF. A text datum is shorter than 1 GB, so its size
+// fits a StringRef.
+struct Utf8 {
+  const char* data;
+  uint32_t size;
+};
+
+enum class Outcome { kResult, kNulByte, kOutOfMemory, kFailed };
+
+// Calls the UDF and copies its result into a text datum palloc'd in the
+// current memory context. It is the only frame with C++ objects in it: it
+// raises no PostgreSQL error (which would jump over the pool's destructor)
+// and lets no exception out, so the caller reports the outcome once the pool
+// is gone.
+Outcome SortToText(Utf8 json, Utf8 order, Utf8 column, int32_t n, bool desc,
+                   text** result) noexcept {
+  try {
+    ByteMemoryPool pool(0);
+    UDFContext ctx{&pool, nullptr};
+    StringRef json_ref(json.size, json.data);
+    StringRef order_ref(order.size, order.data);
+    StringRef column_ref(column.size, column.data);
+    StringRef out;
+    json_array_sort(&ctx, &json_ref, &order_ref, &column_ref, n, desc, &out);
+    if (out.size_ != 0 && std::memchr(out.data_, 0, out.size_) != nullptr) {
+      return Outcome::kNulByte;
+    }
+    // The result is shorter than json (each value loses at least its quotes),
+    // so it is a valid text size; the flags keep palloc from raising errors.
+    void* datum = palloc_extended(VARHDRSZ + size_t{out.size_},
+                                  MCXT_ALLOC_HUGE | MCXT_ALLOC_NO_OOM);
+    if (datum == nullptr) return Outcome::kOutOfMemory;
+    SET_VARSIZE(datum, VARHDRSZ + out.size_);
+    if (out.size_ != 0) std::memcpy(VARDATA(datum), out.data_, out.size_);
+    *result = static_cast<text*>(datum);
+    return Outcome::kResult;
+  } catch (const std::bad_alloc&) {
+    return Outcome::kOutOfMemory;
+  } catch (...) {
+    return Outcome::kFailed;
+  }
+}
+
+// The bytes of a text argument in UTF-8: the datum's own in a UTF-8
+// database, else a converted copy (PostgreSQL's error when it cannot be).
+Utf8 Utf8Text(const char* data, int size) {
+  if (GetDatabaseEncoding() != PG_UTF8) {
+    const char* converted = pg_server_to_any(data, size, PG_UTF8);
+    if (converted != data) size = static_cast<int>(std::strlen(converted));
+    data = converted;
+  }
+  return {data, static_cast<uint32_t>(size)};
+}
+
+Utf8 Utf8Argument(FunctionCallInfo fcinfo, int arg) {
+  const text* t = PG_GETARG_TEXT_PP(arg);
+  return Utf8Text(VARDATA_ANY(t), VARSIZE_ANY_EXHDR(t));
+}
+
+// The UDF's answer for json, the text of argument 0, under the other
+// arguments of the call.
+Datum SortJson(FunctionCallInfo fcinfo, Utf8 json) {
+  const Utf8 order = Utf8Argument(fcinfo, 1);
+  const Utf8 column = Utf8Argument(fcinfo, 2);
+  const int32 n = PG_GETARG_INT32(3);
+  const bool desc = PG_GETARG_BOOL(4);
+
+  text* result = nullptr;
+  switch (SortToText(json, order, column, n, desc, &result)) {
+    case Outcome::kResult:
+      break;
+    case Outcome::kNulByte:
+      ereport(ERROR,
+              (errcode(ERRCODE_UNTRANSLATABLE_CHARACTER),
+               errmsg("json_array_sort: \\u0000 cannot be converted to text"),
+               errdetail("A value of the result holds \\u0000.")));
+      break;
+    case Outcome::kOutOfMemory:
+      ereport(ERROR,
+              (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory"),
+               errdetail("json_array_sort ran out of memory on a document "
+                         "of %u bytes.",
+                         json.size)));
+      break;
+    case Outcome::kFailed:
+      ereport(ERROR, (errcode(ERRCODE_INTERNAL_ERROR),
+                      errmsg("json_array_sort: the function failed")));
+      break;
+  }
+  if (GetDatabaseEncoding() != PG_UTF8) {
+    const char* bytes = VARDATA(result);
+    const char* converted =
+        pg_any_to_server(bytes, VARSIZE(result) - VARHDRSZ, PG_UTF8);
+    if (converted != bytes) result = cstring_to_text(converted);
+  }
+  PG_RETURN_TEXT_P(result);
+}
+
+}  // namespace
+
+extern "C" {
+
+// json_array_sort(text or json, ...): the document's bytes as they are.
+PG_FUNCTION_INFO_V1(json_array_sort_text);
+PGDLLEXPORT Datum json_array_sort_text(PG_FUNCTION_ARGS) {
+  return SortJson(fcinfo, Utf8Argument(fcinfo, 0));
+}
+
+// json_array_sort(jsonb, ...): the value's text (jsonb_text.h), in which
+// jsonb has already collapsed duplicate keys and reordered fields.
+PG_FUNCTION_INFO_V1(json_array_sort_jsonb);
+PGDLLEXPORT Datum json_array_sort_jsonb(PG_FUNCTION_ARGS) {
+  const Jsonb* jb = PG_GETARG_JSONB_P(0);
+  StringInfoData json;
+  initStringInfo(&json);
+  enlargeStringInfo(&json, VARSIZE(jb));
+  JsonbText(&json, &jb->root, VARSIZE(jb) - VARHDRSZ);
+  const Datum result = SortJson(fcinfo, Utf8Text(json.data, json.len));
+  pfree(json.data);
+  return result;
+}
+
+}  // extern "C"

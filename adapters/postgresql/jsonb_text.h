@@ -1,0 +1,21 @@
+// JsonbText: the JSON text of a jsonb value, written straight from jsonb's
+// binary form, for json_array_sort to read.
+//
+// It is the text that jsonb's output function writes (the same keys in the
+// same order, the same strings with the same escapes), but with no blank
+// after ',' and ':' and every number written as 0. No answer of
+// json_array_sort can tell the two apart, since the function never returns
+// a number, and this one costs a fraction of the other, whose numbers each
+// go through numeric_out.
+//
+// Include it after the server's headers (postgres.h, lib/stringinfo.h,
+// utils/jsonb.h).
+#ifndef ZELVORA_ADAPTERS_POSTGRESQL_JSONB_TEXT_H_
+#define ZELVORA_ADAPTERS_POSTGRESQL_JSONB_TEXT_H_
+
+// Appends the text of the value at root, whose binary form is size bytes, to
+// out; PostgreSQL's error when the text would pass 1 GB or nesting passes
+// the stack depth limit.
+void JsonbText(StringInfo out, const JsonbContainer* root, uint32 size);
+
+#endif  // ZELVORA_ADAPTERS_POSTGRESQL_JSONB_TEXT_H_

@@ -1,0 +1,71 @@
+# PostgreSQL servers for one run, started from a temporary directory and
+# stopped when the script exits, also on failure. Sourced by run.sh and
+# scripts/bench_postgresql.sh; PG_BINDIR names the server's programs
+# (pg_config --bindir).
+#
+# Each server runs as the user postgres when the script runs as root
+# (PostgreSQL refuses root), trusts its local users, and listens on a Unix
+# socket in its own directory, $pg_tmp/NAME, with port 5432, and on no TCP
+# port.
+
+pg_tmp=$(mktemp -d "${TMPDIR:-/tmp}/json_array_sort_pg.XXXXXX")
+chmod 755 "$pg_tmp"
+pg_servers=()
+
+# Runs a command as the servers' user, from a directory it may enter.
+as_server_user() {
+  if [ "$(id -u)" -eq 0 ]; then
+    (cd "$pg_tmp" && runuser -u postgres -- "$@")
+  else
+    "$@"
+  fi
+}
+
+stop_servers() {
+  local name data
+  for name in "${pg_servers[@]}"; do
+    data=$pg_tmp/$name/data
+    as_server_user "$PG_BINDIR/pg_ctl" -D "$data" -m fast -s stop ||
+      as_server_user "$PG_BINDIR/pg_ctl" -D "$data" -m immediate -s stop ||
+      true
+  done
+  pg_servers=()
+}
+trap 'stop_servers; rm -rf "$pg_tmp"' EXIT
+
+# start_server NAME [WRAPPER...] [-- SETTING...]: a new server NAME, whose
+# pg_ctl runs under WRAPPER (e.g. prlimit --as=BYTES, or taskset -c CPU, so
+# that every process of the server inherits it), with each SETTING
+# (name=value) given to postgres.
+start_server() {
+  local name=$1 dir=$pg_tmp/$1 wrapper=() settings="" setting
+  shift
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    wrapper+=("$1")
+    shift
+  done
+  [ $# -eq 0 ] || shift
+  for setting in "$@"; do settings+=" -c $setting"; done
+  mkdir "$dir"
+  [ "$(id -u)" -ne 0 ] || chown postgres: "$dir"
+  as_server_user "$PG_BINDIR/initdb" -D "$dir/data" -U postgres \
+    --auth=trust --no-locale --encoding=UTF8 --no-sync >"$dir/initdb.log"
+  as_server_user "${wrapper[@]}" "$PG_BINDIR/pg_ctl" -D "$dir/data" \
+    -l "$dir/log" -w -s \
+    -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c port=5432 -c fsync=off$settings" \
+    start
+  pg_servers+=("$name")
+}
+
+# Fails when a server's log shows a backend that crashed.
+check_logs() {
+  local name status=0
+  for name in "${pg_servers[@]}"; do
+    if grep -E 'terminated by signal|exited with exit code|PANIC|TRAP:' \
+      "$pg_tmp/$name/log"; then
+      echo "server $name: a backend crashed (log above)"
+      status=1
+    fi
+  done
+  return $status
+}
