@@ -80,10 +80,24 @@ class KeySort {
   // The runs of [first, last) that share their ranks' bits in mask (a
   // range already in order of those bits) are sorted in full and their
   // firsts appended at kept (see AppendFirsts). Returns where the next goes.
+  // Most runs are of one pair, which goes straight across. Keys are read
+  // only for equal ranks, from memory that the sort has not brought near,
+  // so they are asked for some pairs ahead.
   Pair* KeepFirsts(Pair* first, Pair* last, uint64_t mask, Pair* kept) const {
+    constexpr ptrdiff_t kAhead = 32;
     for (Pair* run = first; run != last;) {
+      if (last - run > kAhead && run[kAhead - 1].rank == run[kAhead].rank) {
+        __builtin_prefetch(run[kAhead - 1].key);
+        __builtin_prefetch(run[kAhead].key);
+      }
       const uint64_t prefix = run->rank & mask;
       Pair* next = run + 1;
+      if (kept != pairs_ && (next == last || (next->rank & mask) != prefix) &&
+          (kept[-1].rank & mask) != prefix) {
+        *kept++ = *run;  // a run of one, and not the last kept one's key
+        run = next;
+        continue;
+      }
       while (next != last && (next->rank & mask) == prefix) ++next;
       SortRange(run, next);
       kept = AppendFirsts(run, next, kept);
@@ -121,11 +135,16 @@ class KeySort {
   }
 
   // Whether a and b hold the same key: a rank holds all of a key of up to
-  // eight bytes, so that only longer keys are compared past it.
+  // eight bytes, so that only longer keys are compared past it, without a
+  // call up to 16.
   static bool SameKey(const Pair& a, const Pair& b) {
-    return a.rank == b.rank && a.key_size == b.key_size &&
-           (a.key_size <= 8 ||
-            std::memcmp(a.key + 8, b.key + 8, a.key_size - 8) == 0);
+    if (a.rank != b.rank || a.key_size != b.key_size) return false;
+    if (a.key_size <= 8) return true;
+    if (a.key_size <= 16) {
+      return BigEndian(a.key + 8, a.key_size - 8) ==
+             BigEndian(b.key + 8, b.key_size - 8);
+    }
+    return std::memcmp(a.key + 8, b.key + 8, a.key_size - 8) == 0;
   }
 
   // Copies the sorted [first, last) to kept, a place in pairs_ (not after
@@ -146,17 +165,26 @@ class KeySort {
   // to stay in cache, is then sorted on its next bytes back into its place
   // in pairs_ and its firsts kept there, while it is still in cache.
   void RadixSort() {
+    // The highest byte varies for most keys: it is counted in the same pass
+    // that finds which one does.
     const uint64_t first_rank = pairs_[0].rank;
     uint64_t differ = 0;
-    for (size_t i = 1; i < count_; ++i) differ |= pairs_[i].rank ^ first_rank;
+    size_t start[257] = {};  // where each bucket starts, once counted
+    for (size_t i = 0; i < count_; ++i) {
+      differ |= pairs_[i].rank ^ first_rank;
+      ++start[Byte(pairs_[i].rank, 7) + 1];
+    }
     Pair* kept = pairs_;
     if (differ == 0) {
       kept = KeepFirsts(pairs_, pairs_ + count_, 0, kept);
     } else {
       const int top = (63 - __builtin_clzll(differ)) / 8;
-      size_t start[257] = {};  // where each bucket starts, once counted
-      for (size_t i = 0; i < count_; ++i)
-        ++start[Byte(pairs_[i].rank, top) + 1];
+      if (top != 7) {
+        std::fill_n(start, 257, 0);
+        for (size_t i = 0; i < count_; ++i) {
+          ++start[Byte(pairs_[i].rank, top) + 1];
+        }
+      }
       for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
       size_t end[256];  // where each bucket's next pair goes
       std::copy_n(start, 256, end);

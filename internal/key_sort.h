@@ -35,18 +35,33 @@ struct Pair {
   std::string_view Value() const { return std::string_view(value, value_size); }
 };
 
+// The n <= 8 bytes at p as a big-endian number, zero-filled on the right:
+// two such numbers order their bytes, where they differ, as memcmp would.
+// Without a loop: short keys are the common case.
+inline uint64_t BigEndian(const char* p, size_t n) {
+  if (n >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, p, 4);
+    std::memcpy(&tail, p + n - 4, 4);  // overlaps head unless n is 8
+    return uint64_t{__builtin_bswap32(head)} << 32 |
+           uint64_t{__builtin_bswap32(tail)} << (64 - 8 * n);
+  }
+  if (n == 0) return 0;
+  const auto byte = [p](size_t i) {
+    return uint64_t{static_cast<unsigned char>(p[i])} << (56 - 8 * i);
+  };
+  return byte(0) | byte(n / 2) | byte(n - 1);
+}
+
 // The key's first eight bytes as a big-endian number, zero-filled, and
 // inverted with desc: when two ranks differ they order the keys.
 inline uint64_t Rank(std::string_view key, bool desc) {
-  uint64_t rank = 0;
+  uint64_t rank;
   if (key.size() >= 8) {
     std::memcpy(&rank, key.data(), 8);
     rank = __builtin_bswap64(rank);
   } else {
-    for (size_t i = 0; i < 8; ++i) {
-      rank =
-          rank << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0);
-    }
+    rank = BigEndian(key.data(), key.size());
   }
   return desc ? ~rank : rank;
 }
@@ -59,9 +74,22 @@ inline Pair MakePair(std::string_view key, std::string_view value, bool desc) {
 }
 
 // Output order of the keys: negative when a's comes first, 0 for equal keys.
+// Past equal ranks, keys of up to 16 bytes are told apart by their next
+// eight as numbers, without a call.
 inline int CompareKeys(const Pair& a, const Pair& b, bool desc) {
   if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
-  const int c = a.Key().compare(b.Key());
+  int c;
+  if (a.key_size <= 16 && b.key_size <= 16) {
+    const uint64_t next_a =
+        a.key_size <= 8 ? 0 : BigEndian(a.key + 8, a.key_size - 8);
+    const uint64_t next_b =
+        b.key_size <= 8 ? 0 : BigEndian(b.key + 8, b.key_size - 8);
+    c = next_a != next_b
+            ? (next_a < next_b ? -1 : 1)
+            : (a.key_size > b.key_size) - (a.key_size < b.key_size);
+  } else {
+    c = a.Key().compare(b.Key());
+  }
   return desc ? (c < 0) - (c > 0) : c;
 }
 

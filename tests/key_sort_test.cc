@@ -51,6 +51,20 @@ std::vector<std::string> AlikeInEightBytes(Rng& rng, size_t count) {
   return keys;
 }
 
+// Keys that share their first eight bytes and go on for 0 to 12 more, of
+// zero, 'a' and 0xff bytes: every length of what follows the rank, either
+// side of 16 bytes, and zero bytes against the end of a shorter key.
+std::vector<std::string> AlikeThenLonger(Rng& rng, size_t count) {
+  static const char kTail[] = {'\0', 'a', '\xff'};
+  std::vector<std::string> keys;
+  for (size_t i = 0; i < count; ++i) {
+    std::string key = "commonpr";
+    for (size_t n = rng() % 13; n > 0; --n) key += kTail[rng() % 3];
+    keys.push_back(key);
+  }
+  return keys;
+}
+
 // Three letters of seven and four digits: the leading bytes take few
 // values, so that many keys share them and differ only further on.
 std::vector<std::string> SharedLeadingBytes(Rng& rng, size_t count) {
@@ -120,6 +134,7 @@ struct Kind {
 const Kind kKinds[] = {
     {"spread", Spread},
     {"alike in eight bytes", AlikeInEightBytes},
+    {"alike, then longer", AlikeThenLonger},
     {"shared leading bytes", SharedLeadingBytes},
     {"prefixed numbers", PrefixedNumbers},
     {"crowded", Crowded},
