@@ -170,10 +170,15 @@ PGDLLEXPORT Datum json_array_sort_text(PG_FUNCTION_ARGS) {
 PG_FUNCTION_INFO_V1(json_array_sort_jsonb);
 PGDLLEXPORT Datum json_array_sort_jsonb(PG_FUNCTION_ARGS) {
   const Jsonb* jb = PG_GETARG_JSONB_P(0);
+  const text* order = PG_GETARG_TEXT_PP(1);
+  const text* column = PG_GETARG_TEXT_PP(2);
+  const JsonbFields fields{
+      VARDATA_ANY(order), static_cast<uint32>(VARSIZE_ANY_EXHDR(order)),
+      VARDATA_ANY(column), static_cast<uint32>(VARSIZE_ANY_EXHDR(column))};
   StringInfoData json;
   initStringInfo(&json);
   enlargeStringInfo(&json, VARSIZE(jb));
-  JsonbText(&json, &jb->root, VARSIZE(jb) - VARHDRSZ);
+  JsonbText(&json, &jb->root, VARSIZE(jb) - VARHDRSZ, fields);
   const Datum result = SortJson(fcinfo, Utf8Text(json.data, json.len));
   pfree(json.data);
   return result;

@@ -37,12 +37,13 @@ constexpr EscapeTable kEscape;
 
 // The text being written: bytes go to out, below end, and out's StringInfo
 // learns its length when it grows and at the end. The jsonb value being read
-// ends at limit.
+// ends at limit; fields names what the elements keep of their objects.
 struct Writer {
   StringInfo buf;
   char* out;
   char* end;
   const char* limit;
+  const JsonbFields* fields;
 };
 
 // Room for n more bytes; PostgreSQL's error past 1 GB. The StringInfo keeps
@@ -162,16 +163,20 @@ inline uint32 EndOf(JEntry entry, uint32 start) {
                             : start + JBE_OFFLENFLD(entry);
 }
 
-void PutContainer(Writer* w, const JsonbContainer* jc);
+// Where a container lies: the value itself, an element of it, or deeper.
+enum class Level { kRoot, kElement, kInner };
+
+void PutContainer(Writer* w, const JsonbContainer* jc, Level level);
 
 // The child whose JEntry is entry and whose data span [start, end) of base.
 inline void PutChild(Writer* w, JEntry entry, const char* base, uint32 start,
-                     uint32 end) {
+                     uint32 end, Level level) {
   if (JBE_ISSTRING(entry)) return PutString(w, base + start, end - start);
   if (JBE_ISCONTAINER(entry)) {
     // A nested container starts at the next int boundary.
     return PutContainer(
-        w, reinterpret_cast<const JsonbContainer*>(base + INTALIGN(start)));
+        w, reinterpret_cast<const JsonbContainer*>(base + INTALIGN(start)),
+        level);
   }
   Reserve(w, 5);
   if (JBE_ISNUMERIC(entry)) {
@@ -185,9 +190,29 @@ inline void PutChild(Writer* w, JEntry entry, const char* base, uint32 start,
   }
 }
 
+// Whether the function could look up the field of this key, whose len bytes
+// are at s: a key that needs no escape is its own text and is looked up when
+// it is one of the names; the text of one that does is left to the
+// function's own match.
+bool LookedUp(const JsonbFields& fields, const char* s, uint32 len) {
+  const auto is = [s, len](const char* name, uint32 size) {
+    return len == size && std::memcmp(s, name, len) == 0;
+  };
+  if (is(fields.order, fields.order_size) ||
+      is(fields.column, fields.column_size)) {
+    return true;
+  }
+  for (uint32 i = 0; i < len; ++i) {
+    if (kEscape.extra[static_cast<unsigned char>(s[i])] != 0) return true;
+  }
+  return false;
+}
+
 // An array's children are its elements; an object's are its keys, then its
-// values in the same order, with all their data in that order.
-void PutContainer(Writer* w, const JsonbContainer* jc) {
+// values in the same order, with all their data in that order. The objects
+// among the elements of the value keep only the fields that may be looked
+// up, the only ones the function reads there.
+void PutContainer(Writer* w, const JsonbContainer* jc, Level level) {
   check_stack_depth();
   const uint32 count = JsonContainerSize(jc);
   const bool object = JsonContainerIsObject(jc);
@@ -195,8 +220,12 @@ void PutContainer(Writer* w, const JsonbContainer* jc) {
   const char* base =
       reinterpret_cast<const char*>(children + (object ? 2 * count : count));
   if (JsonContainerIsScalar(jc)) {
-    return PutChild(w, children[0], base, 0, EndOf(children[0], 0));
+    return PutChild(w, children[0], base, 0, EndOf(children[0], 0),
+                    Level::kInner);
   }
+  const Level inner =
+      level == Level::kRoot && !object ? Level::kElement : Level::kInner;
+  const bool some_fields = object && level == Level::kElement;
   uint32 key_start = 0;
   uint32 value_start = 0;
   if (object) {
@@ -205,17 +234,27 @@ void PutContainer(Writer* w, const JsonbContainer* jc) {
     }
   }
   PutByte(w, object ? '{' : '[');
+  bool first = true;
   for (uint32 i = 0; i < count; ++i) {
-    if (i != 0) PutByte(w, ',');
-    if (object) {
-      const uint32 key_end = EndOf(children[i], key_start);
-      PutString(w, base + key_start, key_end - key_start);
-      PutByte(w, ':');
-      key_start = key_end;
-    }
     const JEntry value = children[object ? count + i : i];
     const uint32 value_end = EndOf(value, value_start);
-    PutChild(w, value, base, value_start, value_end);
+    if (object) {
+      const uint32 key_end = EndOf(children[i], key_start);
+      const char* key = base + key_start;
+      const uint32 key_size = key_end - key_start;
+      key_start = key_end;
+      if (some_fields && !LookedUp(*w->fields, key, key_size)) {
+        value_start = value_end;
+        continue;
+      }
+      if (!first) PutByte(w, ',');
+      PutString(w, key, key_size);
+      PutByte(w, ':');
+    } else if (!first) {
+      PutByte(w, ',');
+    }
+    first = false;
+    PutChild(w, value, base, value_start, value_end, inner);
     value_start = value_end;
   }
   PutByte(w, object ? '}' : ']');
@@ -223,10 +262,11 @@ void PutContainer(Writer* w, const JsonbContainer* jc) {
 
 }  // namespace
 
-void JsonbText(StringInfo out, const JsonbContainer* root, uint32 size) {
+void JsonbText(StringInfo out, const JsonbContainer* root, uint32 size,
+               const JsonbFields& fields) {
   Writer w{out, out->data + out->len, out->data + out->maxlen - 1,
-           reinterpret_cast<const char*>(root) + size};
-  PutContainer(&w, root);
+           reinterpret_cast<const char*>(root) + size, &fields};
+  PutContainer(&w, root, Level::kRoot);
   out->len = static_cast<int>(w.out - out->data);
   *w.out = '\0';
 }

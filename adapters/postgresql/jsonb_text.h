@@ -3,19 +3,31 @@
 //
 // It is the text that jsonb's output function writes (the same keys in the
 // same order, the same strings with the same escapes), but with no blank
-// after ',' and ':' and every number written as 0. No answer of
-// json_array_sort can tell the two apart, since the function never returns
-// a number, and this one costs a fraction of the other, whose numbers each
-// go through numeric_out.
+// after ',' and ':', every number written as 0, and in each object that is
+// an element of the value only the fields whose key is one of the names
+// looked up (or needs an escape, whose text the function matches). No answer
+// of json_array_sort can tell the two apart, since the function never
+// returns a number and reads no other field of an element, and this one
+// costs a fraction of the other, whose numbers each go through numeric_out.
 //
 // Include it after the server's headers (postgres.h, lib/stringinfo.h,
 // utils/jsonb.h).
 #ifndef ZELVORA_ADAPTERS_POSTGRESQL_JSONB_TEXT_H_
 #define ZELVORA_ADAPTERS_POSTGRESQL_JSONB_TEXT_H_
 
+// The two field names of a call, in the database's encoding, as jsonb holds
+// its keys.
+struct JsonbFields {
+  const char* order;
+  uint32 order_size;
+  const char* column;
+  uint32 column_size;
+};
+
 // Appends the text of the value at root, whose binary form is size bytes, to
 // out; PostgreSQL's error when the text would pass 1 GB or nesting passes
 // the stack depth limit.
-void JsonbText(StringInfo out, const JsonbContainer* root, uint32 size);
+void JsonbText(StringInfo out, const JsonbContainer* root, uint32 size,
+               const JsonbFields& fields);
 
 #endif  // ZELVORA_ADAPTERS_POSTGRESQL_JSONB_TEXT_H_

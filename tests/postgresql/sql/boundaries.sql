@@ -29,7 +29,9 @@ FROM (VALUES
   (json_array_sort('[{"k":"é","v":"ü"},{"k":"a","v":"ö"}]'::json, 'k', 'v')),
   (json_array_sort('[{"k":"é","v":"ü"},{"k":"a","v":"ö"}]'::jsonb, 'k', 'v')),
   (json_array_sort('[{"k":"a","v":"\u00e9t\u00e9"}]', 'k', 'v')),
-  (json_array_sort('[{"clé":"a","valeur":"ça"}]', 'clé', 'valeur'))) AS t(r);
+  (json_array_sort('[{"clé":"a","valeur":"ça"}]', 'clé', 'valeur')),
+  (json_array_sort('[{"clé":"a","valeur":"ça","x":"1"}]'::jsonb, 'clé',
+                   'valeur'))) AS t(r);
 -- A value that LATIN1 cannot hold is refused.
 SELECT json_array_sort('[{"k":"a","v":"\u4e2d"}]', 'k', 'v');
 SELECT json_array_sort('[{"k":"a","v":"\u4e2d"}]'::json, 'k', 'v');

@@ -12,7 +12,8 @@ LANGUAGE sql AS $$
          json_array_sort(d, f.o, f.c, n, descending),
          json_array_sort(d::text, f.o, f.c, n, descending)
   FROM unnest(docs) AS d,
-       (VALUES ('k', 'v'), ('v', 'k'), ('k', 'k'), ('', 'v'), ('x', 'v'))
+       (VALUES ('k', 'v'), ('v', 'k'), ('k', 'k'), ('', 'v'), ('x', 'v'),
+               ('k\"q', 'v\n'))
          AS f(o, c),
        (VALUES (-1), (0), (3)) AS counts(n),
        (VALUES (false), (true)) AS directions(descending)
@@ -28,6 +29,7 @@ INSERT INTO cases VALUES
   ('padding before containers', '[{"k":"a","x":"1","v":[1]},{"k":"bb","xx":"22","v":"x"},{"k":"ccc","x":"333","y":{"a":[true]},"v":"y"}]'),
   ('duplicate keys', '[{"k":"z","k":"a","v":"1","v":"2"},{"v":"3","k":"m"}]'),
   ('empty names and values', '[{"":"e","k":"","v":""},{"k":"a","v":"","":"x"}]'),
+  ('keys with escapes', '[{"k\"q":"b","v\n":"1","k":"a","v":"2"},{"k\"q":"a","v\n":"3","x":"4"}]'),
   ('empty array', '[]'),
   ('object', '{"k":"a","v":"1"}'),
   ('string', '"[{\"k\":\"a\",\"v\":\"1\"}]"'),
