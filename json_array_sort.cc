@@ -31,6 +31,7 @@
 
 #include "internal/allocate_parser.h"
 #include "internal/first_per_key.h"
+#include "internal/joined_values.h"
 #include "simdjson.h"
 #include "udf/zelvora_udf.h"
 
@@ -38,6 +39,8 @@ using zelvora::base::StringRef;
 using zelvora::base::UDFContext;
 using zelvora::internal::AllocateParser;
 using zelvora::internal::FirstPerKey;
+using zelvora::internal::JoinedSize;
+using zelvora::internal::WriteJoined;
 
 namespace {
 
@@ -78,43 +81,6 @@ __attribute__((always_inline)) inline simdjson::error_code ReadColumn(
     return simdjson::SUCCESS;
   }
   return later.get_string().get(column_val);
-}
-
-// The size of the values joined with ",", so that the result is taken from
-// the pool in one piece.
-size_t JoinedSize(const FirstPerKey& values) {
-  const size_t count = values.Size();
-  size_t size = count == 0 ? 0 : count - 1;  // the commas
-  for (size_t i = 0; i < count; ++i) size += values.Value(i).size();
-  return size;
-}
-
-// Writes s at to and returns the end. Most values are short: 8 to 16 bytes
-// go as two 8-byte words (overlapping when shorter than 16), without a call.
-char* WriteBytes(char* to, std::string_view s) {
-  const size_t n = s.size();
-  if (n >= 8 && n <= 16) {
-    uint64_t head, tail;
-    std::memcpy(&head, s.data(), 8);
-    std::memcpy(&tail, s.data() + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
-  } else if (n != 0) {
-    std::memcpy(to, s.data(), n);
-  }
-  return to + n;
-}
-
-// Writes the values joined with "," at to.
-void WriteJoined(const FirstPerKey& values, char* to) {
-  const size_t count = values.Size();
-  for (size_t i = 0; i < count; ++i) {
-    // The values lie in the parser's buffer in arrival order, so in output
-    // order each is a fresh cache line: ask for some ahead.
-    if (i + 16 < count) __builtin_prefetch(values.Value(i + 16).data());
-    to = WriteBytes(to, values.Value(i));
-    if (i + 1 < count) *to++ = ',';
-  }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 //   json_array_sort(json_array text,  sort_field text, value_field text,
 //                   n integer DEFAULT -1, descending boolean DEFAULT false)
 //   json_array_sort(json_array json,  ...)  -- its text as it is
-//   json_array_sort(json_array jsonb, ...)  -- jsonb's own text form
+//   json_array_sort(json_array jsonb, ...)  -- as on jsonb's own text form
 //     -> text
 //
 // all IMMUTABLE STRICT PARALLEL SAFE (json_array_sort--1.0.sql). PostgreSQL
@@ -30,6 +30,8 @@
 #include <cstring>
 #include <new>
 
+#include "internal/first_per_key.h"
+#include "internal/joined_values.h"
 #include "json_array_sort.h"
 #include "udf/zelvora_udf.h"
 
@@ -49,11 +51,15 @@ extern "C" {
 PG_MODULE_MAGIC;
 }
 
+#include "jsonb_pairs.h"
 #include "jsonb_text.h"
 
 using zelvora::base::ByteMemoryPool;
 using zelvora::base::StringRef;
 using zelvora::base::UDFContext;
+using zelvora::internal::FirstPerKey;
+using zelvora::internal::JoinedSize;
+using zelvora::internal::WriteJoined;
 
 namespace {
 
@@ -65,6 +71,17 @@ struct Utf8 {
 };
 
 enum class Outcome { kResult, kNulByte, kOutOfMemory, kFailed };
+
+// A text datum of size bytes, palloc'd in the current memory context, or
+// null when memory is short. The result of a call is shorter than its
+// document (each value loses at least its quotes), so size is a valid text
+// size; the flags keep palloc from raising errors.
+text* NewText(size_t size) {
+  void* datum =
+      palloc_extended(VARHDRSZ + size, MCXT_ALLOC_HUGE | MCXT_ALLOC_NO_OOM);
+  if (datum != nullptr) SET_VARSIZE(datum, VARHDRSZ + size);
+  return static_cast<text*>(datum);
+}
 
 // Calls the UDF and copies its result into a text datum palloc'd in the
 // current memory context. It is the only frame with C++ objects in it: it
@@ -84,14 +101,36 @@ Outcome SortToText(Utf8 json, Utf8 order, Utf8 column, int32_t n, bool desc,
     if (out.size_ != 0 && std::memchr(out.data_, 0, out.size_) != nullptr) {
       return Outcome::kNulByte;
     }
-    // The result is shorter than json (each value loses at least its quotes),
-    // so it is a valid text size; the flags keep palloc from raising errors.
-    void* datum = palloc_extended(VARHDRSZ + size_t{out.size_},
-                                  MCXT_ALLOC_HUGE | MCXT_ALLOC_NO_OOM);
-    if (datum == nullptr) return Outcome::kOutOfMemory;
-    SET_VARSIZE(datum, VARHDRSZ + out.size_);
-    if (out.size_ != 0) std::memcpy(VARDATA(datum), out.data_, out.size_);
-    *result = static_cast<text*>(datum);
+    *result = NewText(out.size_);
+    if (*result == nullptr) return Outcome::kOutOfMemory;
+    if (out.size_ != 0) std::memcpy(VARDATA(*result), out.data_, out.size_);
+    return Outcome::kResult;
+  } catch (const std::bad_alloc&) {
+    return Outcome::kOutOfMemory;
+  } catch (...) {
+    return Outcome::kFailed;
+  }
+}
+
+// The function's answer for the jsonb value at root, whose binary form is
+// size bytes, read in place (jsonb_pairs.h, whose conditions the caller
+// checks), into a text datum as SortToText writes one.
+Outcome SortJsonbToText(const JsonbContainer* root, uint32 size, Utf8 order,
+                        Utf8 column, int32_t n, bool desc,
+                        text** result) noexcept {
+  try {
+    FirstPerKey values(static_cast<uint32_t>(n), desc, size);
+    if (AddJsonbPairs(root, std::string_view(order.data, order.size),
+                      std::string_view(column.data, column.size), values)) {
+      values.Finish();
+    }
+    const size_t joined = JoinedSize(values);
+    *result = NewText(joined);
+    if (*result == nullptr) return Outcome::kOutOfMemory;
+    WriteJoined(values, VARDATA(*result));
+    if (std::memchr(VARDATA(*result), 0, joined) != nullptr) {
+      return Outcome::kNulByte;
+    }
     return Outcome::kResult;
   } catch (const std::bad_alloc&) {
     return Outcome::kOutOfMemory;
@@ -116,16 +155,10 @@ Utf8 Utf8Argument(FunctionCallInfo fcinfo, int arg) {
   return Utf8Text(VARDATA_ANY(t), VARSIZE_ANY_EXHDR(t));
 }
 
-// The UDF's answer for json, the text of argument 0, under the other
-// arguments of the call.
-Datum SortJson(FunctionCallInfo fcinfo, Utf8 json) {
-  const Utf8 order = Utf8Argument(fcinfo, 1);
-  const Utf8 column = Utf8Argument(fcinfo, 2);
-  const int32 n = PG_GETARG_INT32(3);
-  const bool desc = PG_GETARG_BOOL(4);
-
-  text* result = nullptr;
-  switch (SortToText(json, order, column, n, desc, &result)) {
+// PostgreSQL's error for an outcome other than a result, of a call on a
+// document of size bytes; called once the C++ frames are gone.
+void Raise(Outcome outcome, uint32 size) {
+  switch (outcome) {
     case Outcome::kResult:
       break;
     case Outcome::kNulByte:
@@ -139,13 +172,25 @@ Datum SortJson(FunctionCallInfo fcinfo, Utf8 json) {
               (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory"),
                errdetail("json_array_sort ran out of memory on a document "
                          "of %u bytes.",
-                         json.size)));
+                         size)));
       break;
     case Outcome::kFailed:
       ereport(ERROR, (errcode(ERRCODE_INTERNAL_ERROR),
                       errmsg("json_array_sort: the function failed")));
       break;
   }
+}
+
+// The UDF's answer for json, the text of argument 0, under the other
+// arguments of the call.
+Datum SortJson(FunctionCallInfo fcinfo, Utf8 json) {
+  const Utf8 order = Utf8Argument(fcinfo, 1);
+  const Utf8 column = Utf8Argument(fcinfo, 2);
+  const int32 n = PG_GETARG_INT32(3);
+  const bool desc = PG_GETARG_BOOL(4);
+
+  text* result = nullptr;
+  Raise(SortToText(json, order, column, n, desc, &result), json.size);
   if (GetDatabaseEncoding() != PG_UTF8) {
     const char* bytes = VARDATA(result);
     const char* converted =
@@ -165,8 +210,10 @@ PGDLLEXPORT Datum json_array_sort_text(PG_FUNCTION_ARGS) {
   return SortJson(fcinfo, Utf8Argument(fcinfo, 0));
 }
 
-// json_array_sort(jsonb, ...): the value's text (jsonb_text.h), in which
-// jsonb has already collapsed duplicate keys and reordered fields.
+// json_array_sort(jsonb, ...): the answer for the value's text, in which
+// jsonb has already collapsed duplicate keys and reordered fields: read in
+// place where it can be (jsonb_pairs.h), else from a text written for the
+// function (jsonb_text.h).
 PG_FUNCTION_INFO_V1(json_array_sort_jsonb);
 PGDLLEXPORT Datum json_array_sort_jsonb(PG_FUNCTION_ARGS) {
   const Jsonb* jb = PG_GETARG_JSONB_P(0);
@@ -175,6 +222,17 @@ PGDLLEXPORT Datum json_array_sort_jsonb(PG_FUNCTION_ARGS) {
   const JsonbFields fields{
       VARDATA_ANY(order), static_cast<uint32>(VARSIZE_ANY_EXHDR(order)),
       VARDATA_ANY(column), static_cast<uint32>(VARSIZE_ANY_EXHDR(column))};
+  if (GetDatabaseEncoding() == PG_UTF8 &&
+      NeedsNoEscape(std::string_view(fields.order, fields.order_size)) &&
+      NeedsNoEscape(std::string_view(fields.column, fields.column_size))) {
+    text* result = nullptr;
+    const uint32 size = VARSIZE(jb) - VARHDRSZ;
+    Raise(SortJsonbToText(&jb->root, size, {fields.order, fields.order_size},
+                          {fields.column, fields.column_size},
+                          PG_GETARG_INT32(3), PG_GETARG_BOOL(4), &result),
+          size);
+    PG_RETURN_TEXT_P(result);
+  }
   StringInfoData json;
   initStringInfo(&json);
   enlargeStringInfo(&json, VARSIZE(jb));

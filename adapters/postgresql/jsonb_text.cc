@@ -17,6 +17,7 @@ extern "C" {
 #include "utils/jsonb.h"
 }
 
+#include "jsonb_layout.h"
 #include "jsonb_text.h"
 
 namespace {
@@ -154,13 +155,6 @@ inline void PutString(Writer* w, const char* s, uint32 len) {
 inline void PutByte(Writer* w, char c) {
   Reserve(w, 1);
   Put(w, c);
-}
-
-// The end of a child's data, from its JEntry and the start of its data:
-// one entry in JB_OFFSET_STRIDE holds the end itself, the others a length.
-inline uint32 EndOf(JEntry entry, uint32 start) {
-  return JBE_HAS_OFF(entry) ? JBE_OFFLENFLD(entry)
-                            : start + JBE_OFFLENFLD(entry);
 }
 
 // Where a container lies: the value itself, an element of it, or deeper.
