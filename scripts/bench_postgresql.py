@@ -15,7 +15,8 @@ execution time, without planning, client or transfer. Both forms of the job
 must give the same answer on every row before any is timed. Where perf is
 at hand, the backend is also sampled while it runs the function, and each
 sample is put down to what its call stack shows: detoasting, the UDF, the
-text written from jsonb, the adapter, or the rest of the query.
+reading of jsonb (in place or as text), the adapter, or the rest of the
+query.
 """
 import json
 import os
@@ -138,11 +139,12 @@ def check(server):
 PARTS = [
     ("detoast", ("pglz_decompress", "lz4_decompress", "toast_decompress",
                  "detoast_attr", "heap_tuple_untoast")),
-    ("UDF", ("json_array_sort", "simdjson::")),
-    ("jsonb text", ("PutContainer", "PutString", "JsonbText")),
-    ("adapter", ("SortJson", "SortToText", "Utf8Argument", "Utf8Text",
-                 "json_array_sort_text", "json_array_sort_jsonb",
-                 "ByteMemoryPool", "MemoryChunk")),
+    ("UDF", ("json_array_sort", "simdjson::", "zelvora::internal::")),
+    ("jsonb read", ("AddJsonbPairs", "StringField", "PutContainer",
+                    "PutString", "JsonbText")),
+    ("adapter", ("SortJson", "SortToText", "SortJsonbToText", "NewText",
+                 "Utf8Argument", "Utf8Text", "json_array_sort_text",
+                 "json_array_sort_jsonb", "ByteMemoryPool", "MemoryChunk")),
 ]
 
 
@@ -302,8 +304,11 @@ def report(run, profiles, storage_rows, settings):
                   "holds: *detoast*, PostgreSQL reading the whole document "
                   "(and decompressing it where TOAST compressed it); *UDF*, "
                   "`json_array_sort` itself (its padded copy, parse, sort and "
-                  "result, all in the function's one compiled copy); *jsonb "
-                  "text*, the text the module writes from a jsonb value; "
+                  "result, all in the function's one compiled copy; for a "
+                  "jsonb value read in place, its collection, sort and "
+                  "result); *jsonb read*, the module finding the two fields "
+                  "in jsonb's binary form, or writing the text of a value "
+                  "it cannot read in place; "
                   "*adapter*, the module's own code around them (arguments, "
                   "the pool, the check for a 0 byte, the copy of the result "
                   "into a text datum); *rest of the query*, the scan and "
