@@ -84,10 +84,10 @@ text* NewText(size_t size) {
 }
 
 // Calls the UDF and copies its result into a text datum palloc'd in the
-// current memory context. It is the only frame with C++ objects in it: it
-// raises no PostgreSQL error (which would jump over the pool's destructor)
-// and lets no exception out, so the caller reports the outcome once the pool
-// is gone.
+// current memory context. It and SortJsonbToText are the only frames with
+// C++ objects in them: they raise no PostgreSQL error (which would jump over
+// the destructors) and let no exception out, so the caller reports the
+// outcome once those objects are gone.
 Outcome SortToText(Utf8 json, Utf8 order, Utf8 column, int32_t n, bool desc,
                    text** result) noexcept {
   try {
