@@ -115,13 +115,12 @@ Outcome SortToText(Utf8 json, Utf8 order, Utf8 column, int32_t n, bool desc,
 // The function's answer for the jsonb value at root, whose binary form is
 // size bytes, read in place (jsonb_pairs.h, whose conditions the caller
 // checks), into a text datum as SortToText writes one.
-Outcome SortJsonbToText(const JsonbContainer* root, uint32 size, Utf8 order,
-                        Utf8 column, int32_t n, bool desc,
+Outcome SortJsonbToText(const JsonbContainer* root, uint32 size,
+                        const JsonbFields& fields, int32_t n, bool desc,
                         text** result) noexcept {
   try {
     FirstPerKey values(static_cast<uint32_t>(n), desc, size);
-    if (AddJsonbPairs(root, std::string_view(order.data, order.size),
-                      std::string_view(column.data, column.size), values)) {
+    if (AddJsonbPairs(root, fields.order, fields.column, values)) {
       values.Finish();
     }
     const size_t joined = JoinedSize(values);
@@ -220,23 +219,21 @@ PGDLLEXPORT Datum json_array_sort_jsonb(PG_FUNCTION_ARGS) {
   const text* order = PG_GETARG_TEXT_PP(1);
   const text* column = PG_GETARG_TEXT_PP(2);
   const JsonbFields fields{
-      VARDATA_ANY(order), static_cast<uint32>(VARSIZE_ANY_EXHDR(order)),
-      VARDATA_ANY(column), static_cast<uint32>(VARSIZE_ANY_EXHDR(column))};
-  if (GetDatabaseEncoding() == PG_UTF8 &&
-      NeedsNoEscape(std::string_view(fields.order, fields.order_size)) &&
-      NeedsNoEscape(std::string_view(fields.column, fields.column_size))) {
+      std::string_view(VARDATA_ANY(order), VARSIZE_ANY_EXHDR(order)),
+      std::string_view(VARDATA_ANY(column), VARSIZE_ANY_EXHDR(column))};
+  const uint32 size = VARSIZE(jb) - VARHDRSZ;
+  if (GetDatabaseEncoding() == PG_UTF8 && NeedsNoEscape(fields.order) &&
+      NeedsNoEscape(fields.column)) {
     text* result = nullptr;
-    const uint32 size = VARSIZE(jb) - VARHDRSZ;
-    Raise(SortJsonbToText(&jb->root, size, {fields.order, fields.order_size},
-                          {fields.column, fields.column_size},
-                          PG_GETARG_INT32(3), PG_GETARG_BOOL(4), &result),
+    Raise(SortJsonbToText(&jb->root, size, fields, PG_GETARG_INT32(3),
+                          PG_GETARG_BOOL(4), &result),
           size);
     PG_RETURN_TEXT_P(result);
   }
   StringInfoData json;
   initStringInfo(&json);
   enlargeStringInfo(&json, VARSIZE(jb));
-  JsonbText(&json, &jb->root, VARSIZE(jb) - VARHDRSZ, fields);
+  JsonbText(&json, &jb->root, size, fields);
   const Datum result = SortJson(fcinfo, Utf8Text(json.data, json.len));
   pfree(json.data);
   return result;

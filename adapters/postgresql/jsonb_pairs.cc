@@ -45,15 +45,6 @@ bool StringField(const JsonbContainer* object, std::string_view name,
 
 }  // namespace
 
-bool NeedsNoEscape(std::string_view name) {
-  for (const char c : name) {
-    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool AddJsonbPairs(const JsonbContainer* root, std::string_view order,
                    std::string_view column, FirstPerKey& values) {
   if (!JsonContainerIsArray(root) || JsonContainerIsScalar(root)) {

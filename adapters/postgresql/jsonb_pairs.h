@@ -18,9 +18,6 @@
 
 #include "internal/first_per_key.h"
 
-// Whether name holds no byte that JSON escapes (", \ and the controls).
-bool NeedsNoEscape(std::string_view name);
-
 // Adds the pairs of the value at root to values; false, adding none, when
 // the value is not an array (the function's answer is then '').
 bool AddJsonbPairs(const JsonbContainer* root, std::string_view order,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
 
 extern "C" {
 #include "postgres.h"
@@ -189,17 +190,8 @@ inline void PutChild(Writer* w, JEntry entry, const char* base, uint32 start,
 // it is one of the names; the text of one that does is left to the
 // function's own match.
 bool LookedUp(const JsonbFields& fields, const char* s, uint32 len) {
-  const auto is = [s, len](const char* name, uint32 size) {
-    return len == size && std::memcmp(s, name, len) == 0;
-  };
-  if (is(fields.order, fields.order_size) ||
-      is(fields.column, fields.column_size)) {
-    return true;
-  }
-  for (uint32 i = 0; i < len; ++i) {
-    if (kEscape.extra[static_cast<unsigned char>(s[i])] != 0) return true;
-  }
-  return false;
+  const std::string_view key(s, len);
+  return key == fields.order || key == fields.column || !NeedsNoEscape(key);
 }
 
 // An array's children are its elements; an object's are its keys, then its
@@ -255,6 +247,13 @@ void PutContainer(Writer* w, const JsonbContainer* jc, Level level) {
 }
 
 }  // namespace
+
+bool NeedsNoEscape(std::string_view name) {
+  for (const char c : name) {
+    if (kEscape.extra[static_cast<unsigned char>(c)] != 0) return false;
+  }
+  return true;
+}
 
 void JsonbText(StringInfo out, const JsonbContainer* root, uint32 size,
                const JsonbFields& fields) {

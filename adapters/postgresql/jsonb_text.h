@@ -15,14 +15,18 @@
 #ifndef ZELVORA_ADAPTERS_POSTGRESQL_JSONB_TEXT_H_
 #define ZELVORA_ADAPTERS_POSTGRESQL_JSONB_TEXT_H_
 
+#include <string_view>
+
 // The two field names of a call, in the database's encoding, as jsonb holds
 // its keys.
 struct JsonbFields {
-  const char* order;
-  uint32 order_size;
-  const char* column;
-  uint32 column_size;
+  std::string_view order;
+  std::string_view column;
 };
+
+// Whether name holds no byte that JSON escapes (", \ and the controls), so
+// that it is its own text.
+bool NeedsNoEscape(std::string_view name);
 
 // Appends the text of the value at root, whose binary form is size bytes, to
 // out; PostgreSQL's error when the text would pass 1 GB or nesting passes
