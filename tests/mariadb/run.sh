@@ -53,7 +53,7 @@ case "$suite" in
     regress arguments charsets large sessions rows || status=1
     ;;
   spider)
-    start_server coordinator
+    start_server coordinator -- --plugin-load-add=ha_spider.so
     start_server shard1 -- --general-log --log-output=TABLE
     start_server shard2 -- --general-log --log-output=TABLE
     export SHARD1_PORT=$(mdb_port shard1) SHARD2_PORT=$(mdb_port shard2)
