@@ -4,8 +4,8 @@
 #
 # Each server runs as the user mysql when the script runs as root (MariaDB
 # refuses root), with its own data directory, a Unix socket $mdb_tmp/NAME/sock,
-# a free TCP port on 127.0.0.1 (mdb_port NAME), a plugin directory that holds
-# the module alone (and Spider's, for the servers that use it), and the
+# a free TCP port on 127.0.0.1 (mdb_port NAME), its own tmpdir, a plugin
+# directory that holds a copy of the module (and of Spider's), and the
 # function registered: CREATE FUNCTION json_array_sort ... SONAME.
 
 mdb_tmp=$(mktemp -d "${TMPDIR:-/tmp}/json_array_sort_mdb.XXXXXX")
@@ -65,17 +65,22 @@ start_server() {
   done
   [ $# -eq 0 ] || shift
   options=("$@")
-  mkdir -p "$dir/plugin"
+  mkdir -p "$dir/plugin" "$dir/tmp"
   cp "$MARIADB_MODULE" "$dir/plugin/"
   cp "${MARIADB_SYSTEM_PLUGIN_DIR:-/usr/lib/mysql/plugin}/ha_spider.so" \
     "$dir/plugin/" 2>/dev/null || true
   [ "$(id -u)" -ne 0 ] || chown -R mysql: "$dir"
   mariadb-install-db --no-defaults "${mdb_user[@]}" --datadir="$dir/data" \
-    --auth-root-authentication-method=normal --skip-test-db \
-    --skip-name-resolve >"$dir/install.log" 2>&1
+    --tmpdir="$dir/tmp" --auth-root-authentication-method=normal --skip-test-db \
+    --skip-name-resolve >"$dir/install.log" 2>&1 || {
+    echo "mariadb-install-db failed for server $name:" >&2
+    cat "$dir/install.log" >&2
+    return 1
+  }
   free_port >"$dir/port"
   "${wrapper[@]}" mariadbd --no-defaults "${mdb_user[@]}" \
-    --datadir="$dir/data" --socket="$dir/sock" --pid-file="$dir/pid" \
+    --datadir="$dir/data" --tmpdir="$dir/tmp" --socket="$dir/sock" \
+    --pid-file="$dir/pid" \
     --port="$(mdb_port "$name")" --bind-address=127.0.0.1 \
     --skip-name-resolve --plugin-dir="$dir/plugin" --log-error="$dir/error.log" \
     --innodb-buffer-pool-size=32M --innodb-log-file-size=16M \
