@@ -13,16 +13,20 @@ A query's time is the server's own, from SYSDATE(6) before and after it in
 one session; its output is one number, so no time goes to sending rows.
 Both forms of the job must give the same answer on every row before any is
 timed. Where a call's time goes: a scan that only reads each document, the
-function alone on the same rows (the time in its calls that
-zelvora-udf-host reports, pinned to the same CPU), and what is left, the
-module and the server's UDF call.
+same call on an empty document per row (the server's UDF call and the
+module, with no work for the function), and the function alone on the same
+rows (the time in its calls that zelvora-udf-host reports, pinned to the
+same CPU).
 """
 import json
 import os
 import re
+import shutil
+import signal
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 WORKLOADS = ["row5", "row50"]
@@ -126,12 +130,59 @@ def host_seconds(host, library, path, n, desc, repetitions):
     return times[1:]
 
 
+# The module's own code: the UDF entry points, its helpers, its call of the
+# function and the pool. Everything else in the module is the function's.
+MODULE_CODE = ("json_array_sort", "json_array_sort_init",
+               "json_array_sort_deinit", "zelvora::mariadb::",
+               "zelvora::base::", "(anonymous namespace)::")
+
+
+def part_of(dso, symbol):
+    name = os.path.basename(dso)
+    if name == "json_array_sort_mariadb.so":
+        if symbol.split(" [clone")[0].split(".cold")[0] in MODULE_CODE[:3] or \
+                symbol.startswith(MODULE_CODE[3:]):
+            return "the module"
+        return "the function"
+    if "simdjson" in name:
+        return "the function"
+    if name.startswith(("libc.so", "libstdc++", "libgcc")):
+        return "C and C++ libraries (malloc, memcpy, ...)"
+    return "the server and the kernel"
+
+
+def profile(server, pid, query, seconds):
+    """Shares of the server's samples, by part, while it runs query (repeated
+    for two seconds or more)."""
+    times = max(1, int(2 / max(seconds, 0.001)) + 1)
+    with tempfile.TemporaryDirectory() as tmp:
+        data = os.path.join(tmp, "perf.data")
+        perf = subprocess.Popen(["perf", "record", "-F", "999", "-p", pid,
+                                 "-o", data], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
+        server.run((query + ";\n") * times)
+        perf.send_signal(signal.SIGINT)
+        perf.wait()
+        samples = subprocess.run(["perf", "script", "-i", data, "-F",
+                                  "ip,sym,dso"], check=True,
+                                 capture_output=True, text=True).stdout
+    counts = {}
+    for line in samples.splitlines():
+        found = re.match(r"\s*[0-9a-f]+\s+(.*)\s+\((.*)\)\s*$", line)
+        if found:
+            part = part_of(found.group(2), found.group(1))
+            counts[part] = counts.get(part, 0) + 1
+    total = sum(counts.values())
+    return {part: n / total for part, n in counts.items()}, total
+
+
 def summary(times):
     return {"median": statistics.median(times), "min": min(times),
             "max": max(times), "runs": times}
 
 
-def measure(server, data_dir, host, library, repetitions):
+def measure(server, pid, data_dir, host, library, repetitions):
     results = []
     for workload in WORKLOADS:
         scan = summary(server.seconds(
@@ -147,11 +198,24 @@ def measure(server, data_dir, host, library, repetitions):
             sql = summary(server.seconds(
                 "SELECT SUM(LENGTH(result)) FROM (%s) AS s"
                 % sql_job(workload, n, desc), repetitions))
+            # The same call on an empty document in each row: the server's
+            # call of the UDF and the module, with no work for the function.
+            empty = summary(server.seconds(
+                "SELECT SUM(LENGTH(%s)) FROM %s"
+                % (function_call(n, desc).replace("(doc,", "(LEFT(doc, 0),"),
+                   workload), repetitions))
             alone = summary(host_seconds(
                 host, library, os.path.join(data_dir, workload + ".ndjson"),
                 n, desc, repetitions))
+            shares = None
+            if shutil.which("perf") and call == "asc_n10":
+                shares = profile(server, pid, "SELECT SUM(LENGTH(%s)) FROM %s"
+                                 % (function_call(n, desc), workload),
+                                 udf["median"])
             results.append({"workload": workload, "call": call, "rows": rows,
+                            "profile": shares,
                             "udf_s": udf, "sql_s": sql, "scan_s": scan,
+                            "empty_call_s": empty,
                             "function_alone_s": alone,
                             "speedup": sql["median"] / udf["median"]})
             print("%s %s: udf %.3f s, sql %.3f s, %.1fx" %
@@ -199,23 +263,50 @@ def report(results, meta):
     lines += [
         "",
         "Where a query's time goes: a scan that reads each document "
-        "(`SUM(LENGTH(doc))`), the function alone on the same rows "
-        "(the time in its calls that `zelvora-udf-host --rows` reports on "
-        "the same NDJSON file, pinned to the same CPU), and the rest: the "
-        "module, the server's call of a UDF and `SUM(LENGTH(...))` of its "
-        "result.",
+        "(`SUM(LENGTH(doc))`); the same query with an empty document in each "
+        "row (`json_array_sort(LEFT(doc, 0), ...)`), which is the scan, the "
+        "server's call of a UDF and the module, with no work for the "
+        "function; the query less that, which is the function's own work; "
+        "and, to compare, the function alone on the same rows (the time in "
+        "its calls that `zelvora-udf-host --rows` reports on the NDJSON file, "
+        "pinned to the same CPU).",
         "",
-        "| rows of | call | query (s) | scan (s) | function alone (s) | rest (s) | rest per row (µs) |",
-        "|---|---|---|---|---|---|---|",
+        "| rows of | call | query (s) | scan (s) | empty document (s) | call and module per row (µs) | function: query less empty (s) | function alone (s) |",
+        "|---|---|---|---|---|---|---|---|",
     ]
     for r in results:
-        rest = (r["udf_s"]["median"] - r["scan_s"]["median"] -
-                r["function_alone_s"]["median"])
-        lines.append("| %s objects | %s | %.3f | %.3f | %.3f | %.3f | %.2f |" %
+        per_row = ((r["empty_call_s"]["median"] - r["scan_s"]["median"]) /
+                   r["rows"] * 1e6)
+        lines.append("| %s objects | %s | %.3f | %.3f | %.3f | %.2f | %.3f | "
+                     "%.3f |" %
                      (r["workload"][3:], CALL_NAMES[r["call"]],
                       r["udf_s"]["median"], r["scan_s"]["median"],
-                      r["function_alone_s"]["median"], rest,
-                      rest / r["rows"] * 1e6))
+                      r["empty_call_s"]["median"], per_row,
+                      r["udf_s"]["median"] - r["empty_call_s"]["median"],
+                      r["function_alone_s"]["median"]))
+    parts = ["the function", "the module", "C and C++ libraries (malloc, "
+             "memcpy, ...)", "the server and the kernel"]
+    profiled = [r for r in results if r["profile"]]
+    if profiled:
+        lines += [
+            "",
+            "The server's time while it runs `SUM(LENGTH(json_array_sort(doc, "
+            "'key', 'val', 10, 0)))` again and again, in shares of the samples "
+            "that `perf record -F 999 -p` takes of it, by the code they fall "
+            "in: the function (its object code and simdjson), the module (the "
+            "UDF entry points, their reading of the arguments, the call and "
+            "the pool), the C and C++ libraries (most of it the function's "
+            "allocations), and the server and the kernel (reading the rows, "
+            "calling the UDF, the sum).",
+            "",
+            "| rows of | samples | " + " | ".join(parts) + " |",
+            "|---|---|" + "---|" * len(parts),
+        ]
+        for r in profiled:
+            shares, samples = r["profile"]
+            lines.append("| %s objects | %d | " % (r["workload"][3:], samples)
+                         + " | ".join("%.1f%%" % (100 * shares.get(p, 0))
+                                      for p in parts) + " |")
     return "\n".join(lines) + "\n"
 
 
@@ -229,7 +320,9 @@ def main():
             "cpu": os.environ.get("BENCH_CPU", "none"),
             "repetitions": repetitions,
             "rows": int(server.value("SELECT COUNT(*) FROM row50"))}
-    results = measure(server, data_dir, host, library, repetitions)
+    with open(os.path.join(os.path.dirname(socket), "pid")) as f:
+        pid = f.read().strip()
+    results = measure(server, pid, data_dir, host, library, repetitions)
     with open(out_json, "w") as f:
         json.dump({"meta": meta, "results": results}, f, indent=1)
     with open(out_md, "w") as f:
