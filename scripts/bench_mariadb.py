@@ -229,15 +229,20 @@ def report(results, meta):
         return "%.3f (%.3f-%.3f)" % (s["median"], s["min"], s["max"])
 
     lines = [
-        "# json_array_sort in MariaDB against MariaDB's own SQL",
+        "# json_array_sort in MariaDB: the benchmark",
         "",
-        "Written by `scripts/bench_mariadb.sh` (%s, MariaDB %s, server pinned "
-        "to CPU %s, %d timed runs per query after one warm-up; seconds as "
-        "median (min-max) of the server's own time). %d rows per workload, "
-        "from `bench/workload.cc`; both forms gave the same answer on every "
-        "row before any was timed." % (meta["date"], meta["version"],
-                                        meta["cpu"], meta["repetitions"],
-                                        meta["rows"]),
+        "Made by `scripts/bench_mariadb.sh`, raw figures in "
+        "`docs/mariadb-benchmark.json`. Taken on %s from build `%s`, on %s "
+        "(%d CPUs), a machine shared with other work." %
+        (meta["date"], meta["build"], meta["machine"], meta["cpus"]),
+        "",
+        "MariaDB %s, the server pinned to CPU %s; %d timed runs of each query "
+        "after one to warm up; seconds as the median (min-max) of the "
+        "server's own time. %d rows per workload, from `bench/workload.cc`; "
+        "both forms gave the same answer on every row before any was timed."
+        % (meta["version"], meta["cpu"], meta["repetitions"], meta["rows"]),
+        "",
+        "## Against MariaDB's own SQL",
         "",
         "The SQL: `JSON_TABLE(doc, '$[*]' COLUMNS (ord FOR ORDINALITY, k ... "
         "COLLATE utf8mb4_nopad_bin PATH '$.key', v ... PATH '$.val', kj JSON "
@@ -262,7 +267,9 @@ def report(results, meta):
                       span(r["sql_s"]), r["speedup"], goal))
     lines += [
         "",
-        "Where a query's time goes: a scan that reads each document "
+        "## Where a call's time goes",
+        "",
+        "A scan that reads each document "
         "(`SUM(LENGTH(doc))`); the same query with an empty document in each "
         "row (`json_array_sort(LEFT(doc, 0), ...)`), which is the scan, the "
         "server's call of a UDF and the module, with no work for the "
@@ -315,7 +322,17 @@ def main():
     repetitions = int(os.environ.get("REPETITIONS", "3"))
     server = Server(socket)
     load(server, data_dir)
+    build = subprocess.run(["git", "describe", "--always", "--dirty"],
+                           capture_output=True, text=True).stdout.strip()
+    machine = "an unknown processor"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                machine = line.split(":", 1)[1].strip()
+                break
     meta = {"date": time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()),
+            "build": build or "unknown", "machine": machine,
+            "cpus": os.cpu_count(),
             "version": server.value("SELECT VERSION()"),
             "cpu": os.environ.get("BENCH_CPU", "none"),
             "repetitions": repetitions,

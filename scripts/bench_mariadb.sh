@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Measures the MariaDB module against the same job written in MariaDB's own
 # SQL, in one server started for the run and pinned to a CPU, and writes the
-# report: docs/mariadb-bench.md (tables) and docs/mariadb-bench.json (the
-# run). Takes some 10 minutes and 1 GB of disk (under build/mdbbench).
+# report: docs/mariadb-benchmark.md (tables) and docs/mariadb-benchmark.json
+# (the run). Takes some 3 minutes and 1 GB of disk (under build/mdbbench).
 # Usage: scripts/bench_mariadb.sh
 # ROWS (default 20000) sets the rows of each workload, REPETITIONS (default
 # 3) the timed runs of each query, BENCH_CPU the CPU that the server runs on
@@ -37,4 +37,4 @@ chmod -R a+rX "$data"
 mkdir -p docs
 /usr/bin/python3 scripts/bench_mariadb.py "$mdb_tmp/bench/sock" "$data" \
   "$build/host/zelvora-udf-host" "$build/libjson_array_sort.so" \
-  docs/mariadb-bench.md docs/mariadb-bench.json
+  docs/mariadb-benchmark.md docs/mariadb-benchmark.json
