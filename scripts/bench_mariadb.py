@@ -276,7 +276,8 @@ def report(results, meta):
         "function; the query less that, which is the function's own work; "
         "and, to compare, the function alone on the same rows (the time in "
         "its calls that `zelvora-udf-host --rows` reports on the NDJSON file, "
-        "pinned to the same CPU).",
+        "pinned to the same CPU). On this shared machine, differences of a "
+        "few milliseconds are within the noise.",
         "",
         "| rows of | call | query (s) | scan (s) | empty document (s) | call and module per row (µs) | function: query less empty (s) | function alone (s) |",
         "|---|---|---|---|---|---|---|---|",

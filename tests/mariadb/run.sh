@@ -62,8 +62,9 @@ case "$suite" in
     ;;
   out_of_memory)
     # The server's own address space, which depends on the machine, and
-    # 1.25 GB more.
-    start_server small
+    # 1.25 GB more; one malloc arena, so that threads started later map no
+    # arenas of their own.
+    start_server small env MALLOC_ARENA_MAX=1 --
     pid=$(cat "$mdb_tmp/small/pid")
     mapped=$(sed -n 's/^VmSize:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$pid/status")
     as_user=()
