@@ -29,14 +29,9 @@ if [ "$BENCH_CPU" != none ]; then pin=(taskset -c "$BENCH_CPU"); fi
 start_server bench "${pin[@]}" -- shared_buffers=2GB work_mem=64MB jit=off \
   max_parallel_workers_per_gather=0
 
-# The benchmark workloads (bench/workload.cc): 100,000 rows of 5 and of 50
-# objects, and one document of 200,000 objects.
+# The benchmark workloads: rows of 5 and of 50 objects, one of 200,000.
 data=$PWD/$build/data
-mkdir -p "$data"
-rows=$build/tests/workload_rows
-"$rows" 100000 5 >"$data/row5.ndjson"
-"$rows" 100000 50 >"$data/row50.ndjson"
-"$rows" 1 200000 >"$data/doc200k.ndjson"
+scripts/bench_workloads.sh "$build/tests/workload_rows" "$data"
 
 mkdir -p docs
 /usr/bin/python3 scripts/bench_postgresql.py "$pg_tmp/bench" "$data" \

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build needs, when any is missing.
+# Installs the Debian packages that the build needs, when any is missing,
+# and fetches DuckDB's headers and libraries from npm (fetch_duckdb.sh).
 # Usage: scripts/setup.sh [EXTRA_PACKAGE...]
 set -euo pipefail
 
 packages=(cmake make g++ clang binutils pkg-config libsimdjson-dev libgtest-dev
   libsqlite3-dev sqlite3 "$@")
+# npm for DuckDB, unless a node installation brings its own.
+command -v npm >/dev/null || packages+=(npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
@@ -41,3 +44,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 fi
+
+"$(dirname "$0")/fetch_duckdb.sh"

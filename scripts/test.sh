@@ -9,7 +9,10 @@
 # and then runs the libFuzzer target for FUZZ_SECONDS (default 60) seconds.
 # The checker builds leave out the large input, which would take them long,
 # and the PostgreSQL and MariaDB tests: a sanitized module cannot load into
-# the server.
+# the server. The DuckDB extension's tests (label "duckdb") run in a client
+# of the project's own, so release, asan and valgrind run them; tsan leaves
+# them out, as it reports races inside libduckdb.so, whose synchronization
+# it cannot see.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
