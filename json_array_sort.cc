@@ -40,6 +40,7 @@ using zelvora::base::UDFContext;
 using zelvora::internal::AllocateParser;
 using zelvora::internal::FirstPerKey;
 using zelvora::internal::JoinedSize;
+using zelvora::internal::StringBufferOf;
 using zelvora::internal::WriteJoined;
 
 namespace {
@@ -105,7 +106,7 @@ extern "C" __attribute__((visibility("default"))) void json_array_sort(
   const std::string_view column_ref = ViewOf(column);
   const bool same_field = order_ref == column_ref;
   const uint32_t topn = static_cast<uint32_t>(n);
-  FirstPerKey container(topn, desc, json.size());
+  FirstPerKey container(topn, desc, StringBufferOf(parser), text.size());
   for (auto ele : arr) {
     simdjson::ondemand::object obj;
     if (ele.get_object().get(obj) != simdjson::SUCCESS) continue;

@@ -1,7 +1,7 @@
 // FirstPerKey: the first value added for each key, for the n keys that come
 // first in output order (ascending, or descending with desc). Keys and
-// values are views that must outlive it. A header, so that Add is inlined
-// into the caller's walk.
+// values are views into one span of memory that must outlive it. A header,
+// so that Add is inlined into the caller's walk.
 #ifndef ZELVORA_INTERNAL_FIRST_PER_KEY_H_
 #define ZELVORA_INTERNAL_FIRST_PER_KEY_H_
 
@@ -22,72 +22,115 @@ namespace zelvora::internal {
 // keys are held, a pair that does not come before the last of them is
 // dropped at once. The held pairs come before the later ones and the sort is
 // stable, so the first pair of each key is the one kept.
+//
+// A pair is held as four 32-bit numbers, the places and sizes of its key and
+// value in the span: half the sort's record, since on a big document the
+// pairs held at the end of the walk make the peak of the call. The sort's
+// records are made from them when it starts, in the room it is lent.
 class FirstPerKey {
  public:
   // Largest n whose best pairs are kept in order as they come.
   static constexpr uint32_t kKeptInOrderMax = 16;
 
-  // size_hint: the bytes the pairs come from, to guess how many will come
-  // (one per 48 bytes; more grow the vector).
-  FirstPerKey(uint32_t n, bool desc, size_t size_hint)
-      : n_(n),
+  // base, span: every key and value added lies in [base, base + span), and
+  // span is below 4 GiB. span also guesses how many pairs will come (one
+  // per 48 bytes; more grow the vector).
+  FirstPerKey(uint32_t n, bool desc, const char* base, size_t span)
+      : base_(base),
+        n_(n),
         batch_(n <= kKeptInOrderMax ? n
                : n < UINT32_MAX / 2 ? 2 * size_t{n}
                                     : SIZE_MAX),
         desc_(desc) {
-    pairs_.reserve(std::min(batch_, size_hint / 48 + 1));
+    held_.reserve(std::min(batch_, span / 48 + 1));
   }
 
   void Add(std::string_view key, std::string_view value) {
-    const Pair pair = MakePair(key, value, desc_);
-    if (full_ && !KeyBefore(pair, pairs_[n_ - 1], desc_)) return;
+    if (full_ && !KeyBefore(MakePair(key, value, desc_), bar_, desc_)) return;
+    const Held held{Offset(key), static_cast<uint32_t>(key.size()),
+                    Offset(value), static_cast<uint32_t>(value.size())};
     if (n_ <= kKeptInOrderMax) {
-      Insert(pair);
+      Insert(held);
       return;
     }
-    pairs_.push_back(pair);
-    if (pairs_.size() == batch_) Finish();
+    held_.push_back(held);
+    if (held_.size() == batch_) Finish();
   }
 
   // Leaves the n best pairs held in order, one per key. Adding may go on.
   // spare: size bytes, aligned for a pointer, that the sort may overwrite
-  // (or none); used as its second array when they are enough, so that it
-  // takes no fresh memory.
+  // (or none); its records and their second array are laid there when they
+  // fit, so that it takes no fresh memory.
   void Finish(void* spare = nullptr, size_t size = 0) {
     if (n_ <= kKeptInOrderMax) return;  // kept so
-    Pair* room = nullptr;
-    if (size / sizeof(Pair) >= pairs_.size()) {
-      room = static_cast<Pair*>(spare);
-      std::uninitialized_default_construct_n(room, pairs_.size());
+    const size_t count = held_.size();
+    const size_t spare_pairs = size / sizeof(Pair);
+    std::unique_ptr<Pair[]> own;
+    Pair* pairs = static_cast<Pair*>(spare);
+    if (spare_pairs < count) {
+      own.reset(new Pair[count]);
+      pairs = own.get();
+    } else {
+      std::uninitialized_default_construct_n(pairs, spare_pairs);
     }
-    pairs_.resize(SortFirstPerKey(pairs_.data(), pairs_.size(), desc_, room));
-    if (pairs_.size() >= n_) {
-      pairs_.resize(n_);
-      full_ = n_ != 0;
+    Pair* room = spare_pairs >= 2 * count ? pairs + count : nullptr;
+    for (size_t i = 0; i < count; ++i) pairs[i] = PairOf(held_[i]);
+    const size_t kept =
+        std::min<size_t>(SortFirstPerKey(pairs, count, desc_, room), n_);
+    for (size_t i = 0; i < kept; ++i) held_[i] = HeldOf(pairs[i]);
+    held_.resize(kept);
+    if (kept == n_ && n_ != 0) {
+      full_ = true;
+      bar_ = pairs[n_ - 1];
     }
   }
 
   // The values in output order, once finished.
-  size_t Size() const { return pairs_.size(); }
-  std::string_view Value(size_t i) const { return pairs_[i].Value(); }
-
- private:
-  // Out of line: once n pairs are held, few come this far.
-  __attribute__((noinline)) void Insert(const Pair& pair) {
-    size_t at = pairs_.size();
-    int c = 1;
-    while (at > 0 && (c = CompareKeys(pair, pairs_[at - 1], desc_)) < 0) --at;
-    if (c == 0 || at == n_) return;
-    if (full_) pairs_.pop_back();
-    pairs_.insert(pairs_.begin() + static_cast<ptrdiff_t>(at), pair);
-    full_ = pairs_.size() == n_;
+  size_t Size() const { return held_.size(); }
+  std::string_view Value(size_t i) const {
+    return std::string_view(base_ + held_[i].value, held_[i].value_size);
   }
 
-  std::vector<Pair> pairs_;
+ private:
+  struct Held {
+    uint32_t key, key_size;  // place in the span, size
+    uint32_t value, value_size;
+  };
+
+  uint32_t Offset(std::string_view s) const {
+    return static_cast<uint32_t>(s.data() - base_);
+  }
+  Pair PairOf(const Held& h) const {
+    return MakePair(std::string_view(base_ + h.key, h.key_size),
+                    std::string_view(base_ + h.value, h.value_size), desc_);
+  }
+  Held HeldOf(const Pair& p) const {
+    return Held{Offset(p.Key()), p.key_size, Offset(p.Value()), p.value_size};
+  }
+
+  // Out of line: once n pairs are held, few come this far.
+  __attribute__((noinline)) void Insert(const Held& held) {
+    const Pair pair = PairOf(held);
+    size_t at = held_.size();
+    int c = 1;
+    while (at > 0 &&
+           (c = CompareKeys(pair, PairOf(held_[at - 1]), desc_)) < 0) {
+      --at;
+    }
+    if (c == 0 || at == n_) return;
+    if (full_) held_.pop_back();
+    held_.insert(held_.begin() + static_cast<ptrdiff_t>(at), held);
+    full_ = held_.size() == n_;
+    if (full_) bar_ = PairOf(held_[n_ - 1]);
+  }
+
+  const char* const base_;
+  std::vector<Held> held_;
   const uint32_t n_;
   const size_t batch_;  // pairs held when a batch is sorted down to n
-  bool full_ = false;   // n pairs held: pairs_[n_ - 1] is the bar
+  bool full_ = false;   // n pairs held: bar_ is the last of them
   const bool desc_;
+  Pair bar_;
 };
 
 }  // namespace zelvora::internal

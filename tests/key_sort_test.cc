@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -189,6 +190,27 @@ void ExpectSortedAlike(const std::vector<std::string>& keys,
   }
 }
 
+// The pairs' keys and values one after another in one string, as a
+// parser's buffer holds them, for FirstPerKey, which holds their places in
+// it.
+struct Laid {
+  std::string bytes;
+  std::vector<std::pair<std::string_view, std::string_view>> views;
+};
+
+Laid LaidOut(const KeyValues& pairs) {
+  Laid laid;
+  for (const auto& [key, value] : pairs) laid.bytes += key + value;
+  size_t at = 0;
+  for (const auto& [key, value] : pairs) {
+    const std::string_view bytes = laid.bytes;
+    laid.views.emplace_back(bytes.substr(at, key.size()),
+                            bytes.substr(at + key.size(), value.size()));
+    at += key.size() + value.size();
+  }
+  return laid;
+}
+
 // Just below, at and just above each threshold, and far above them all.
 std::vector<size_t> Sizes() {
   std::vector<size_t> sizes = {0, 1, 2, 4 * kRadixSortMin};
@@ -263,10 +285,11 @@ TEST(FirstPerKey, NBestAsTheyCome) {
                      ", " + std::to_string(count) + " pairs");
         Rng rng(count);
         const KeyValues pairs = Numbered(kind.keys(rng, count));
+        const Laid laid = LaidOut(pairs);
         for (const bool desc : {false, true}) {
           SCOPED_TRACE(desc ? "descending" : "ascending");
-          FirstPerKey firsts(n, desc, 0);
-          for (const auto& [key, value] : pairs) firsts.Add(key, value);
+          FirstPerKey firsts(n, desc, laid.bytes.data(), laid.bytes.size());
+          for (const auto& [key, value] : laid.views) firsts.Add(key, value);
           firsts.Finish();
           KeyValues want = Expected(pairs, desc);
           if (want.size() > n) want.resize(n);
@@ -280,20 +303,26 @@ TEST(FirstPerKey, NBestAsTheyCome) {
   }
 }
 
-// Spare bytes just too few for the pairs (the sort takes its own room) and
-// just enough (it works in them), filled with garbage: the result is the
-// one without spare bytes.
+// Spare bytes just too few for the sort's records (it takes its own room
+// for them), just enough for them (it takes its own second array) and just
+// too few and enough for both, filled with garbage: the result is the one
+// without spare bytes.
 TEST(FirstPerKey, FinishInSpareBytes) {
   for (const Kind& kind : kKinds) {
     for (const size_t count : {kRadixSortMin - 1, 4 * kRadixSortMin}) {
       Rng rng(count);
       const KeyValues pairs = Numbered(kind.keys(rng, count));
-      for (const size_t spare_pairs : {count - 1, count}) {
+      const Laid laid = LaidOut(pairs);
+      for (const size_t spare_pairs :
+           {count - 1, count, 2 * count - 1, 2 * count}) {
         SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(count) +
                      " pairs, spare bytes for " + std::to_string(spare_pairs));
         std::vector<Pair> spare(spare_pairs, MakePair("spare", "spare", true));
-        FirstPerKey plain(UINT32_MAX, true, 0), in_spare(UINT32_MAX, true, 0);
-        for (const auto& [key, value] : pairs) {
+        FirstPerKey plain(UINT32_MAX, true, laid.bytes.data(),
+                          laid.bytes.size());
+        FirstPerKey in_spare(UINT32_MAX, true, laid.bytes.data(),
+                             laid.bytes.size());
+        for (const auto& [key, value] : laid.views) {
           plain.Add(key, value);
           in_spare.Add(key, value);
         }
