@@ -46,7 +46,7 @@ class FirstPerKey {
   }
 
   void Add(std::string_view key, std::string_view value) {
-    if (full_ && !KeyBefore(MakePair(key, value, desc_), bar_, desc_)) return;
+    if (full_ && !BeforeBar(key)) return;
     const Held held{Offset(key), static_cast<uint32_t>(key.size()),
                     Offset(value), static_cast<uint32_t>(value.size())};
     if (n_ <= kKeptInOrderMax) {
@@ -76,7 +76,7 @@ class FirstPerKey {
     Pair* room = spare_pairs >= 2 * count ? pairs + count : nullptr;
     for (size_t i = 0; i < count; ++i) pairs[i] = PairOf(held_[i]);
     const size_t kept =
-        std::min<size_t>(SortFirstPerKey(pairs, count, desc_, room), n_);
+        std::min<size_t>(SortFirstPerKey(pairs, count, desc_, base_, room), n_);
     for (size_t i = 0; i < kept; ++i) held_[i] = HeldOf(pairs[i]);
     held_.resize(kept);
     if (kept == n_ && n_ != 0) {
@@ -101,11 +101,19 @@ class FirstPerKey {
     return static_cast<uint32_t>(s.data() - base_);
   }
   Pair PairOf(const Held& h) const {
-    return MakePair(std::string_view(base_ + h.key, h.key_size),
+    return MakePair(base_, std::string_view(base_ + h.key, h.key_size),
                     std::string_view(base_ + h.value, h.value_size), desc_);
   }
-  Held HeldOf(const Pair& p) const {
-    return Held{Offset(p.Key()), p.key_size, Offset(p.Value()), p.value_size};
+  static Held HeldOf(const Pair& p) {
+    return Held{p.key, p.key_size, p.value, p.value_size};
+  }
+
+  // Whether key comes before the last of the n held; most do not, which
+  // their ranks tell.
+  bool BeforeBar(std::string_view key) const {
+    const uint64_t rank = Rank(key, desc_);
+    if (rank != bar_.rank) return rank < bar_.rank;
+    return KeyBefore(MakePair(base_, key, key, desc_), bar_, desc_, base_);
   }
 
   // Out of line: once n pairs are held, few come this far.
@@ -114,7 +122,7 @@ class FirstPerKey {
     size_t at = held_.size();
     int c = 1;
     while (at > 0 &&
-           (c = CompareKeys(pair, PairOf(held_[at - 1]), desc_)) < 0) {
+           (c = CompareKeys(pair, PairOf(held_[at - 1]), desc_, base_)) < 0) {
       --at;
     }
     if (c == 0 || at == n_) return;

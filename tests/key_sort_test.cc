@@ -166,32 +166,8 @@ KeyValues Expected(KeyValues pairs, bool desc) {
   return pairs;
 }
 
-// with_room: the sort is given a second array of its own, filled with
-// garbage, instead of taking one.
-KeyValues Sorted(const KeyValues& pairs, bool desc, bool with_room = false) {
-  std::vector<Pair> records;
-  for (const auto& [key, value] : pairs) {
-    records.push_back(MakePair(key, value, desc));
-  }
-  std::vector<Pair> room(records.size(), MakePair("room", "room", desc));
-  records.resize(SortFirstPerKey(records.data(), records.size(), desc,
-                                 with_room ? room.data() : nullptr));
-  KeyValues sorted;
-  for (const Pair& p : records) sorted.emplace_back(p.Key(), p.Value());
-  return sorted;
-}
-
-void ExpectSortedAlike(const std::vector<std::string>& keys,
-                       bool with_room = false) {
-  const KeyValues pairs = Numbered(keys);
-  for (const bool desc : {false, true}) {
-    SCOPED_TRACE(desc ? "descending" : "ascending");
-    EXPECT_EQ(Sorted(pairs, desc, with_room), Expected(pairs, desc));
-  }
-}
-
 // The pairs' keys and values one after another in one string, as a
-// parser's buffer holds them, for FirstPerKey, which holds their places in
+// parser's buffer holds them: the sort and FirstPerKey hold their places in
 // it.
 struct Laid {
   std::string bytes;
@@ -209,6 +185,36 @@ Laid LaidOut(const KeyValues& pairs) {
     at += key.size() + value.size();
   }
   return laid;
+}
+
+// Records that no sort may read: room and spare bytes are filled with them.
+const Pair kGarbage{~uint64_t{0}, ~uint64_t{0}, UINT32_MAX,
+                    UINT32_MAX,   UINT32_MAX,   UINT32_MAX};
+
+// with_room: the sort is given a second array of its own, filled with
+// garbage, instead of taking one.
+KeyValues Sorted(const KeyValues& pairs, bool desc, bool with_room = false) {
+  const Laid laid = LaidOut(pairs);
+  const char* const base = laid.bytes.data();
+  std::vector<Pair> records;
+  for (const auto& [key, value] : laid.views) {
+    records.push_back(MakePair(base, key, value, desc));
+  }
+  std::vector<Pair> room(records.size(), kGarbage);
+  records.resize(SortFirstPerKey(records.data(), records.size(), desc, base,
+                                 with_room ? room.data() : nullptr));
+  KeyValues sorted;
+  for (const Pair& p : records) sorted.emplace_back(p.Key(base), p.Value(base));
+  return sorted;
+}
+
+void ExpectSortedAlike(const std::vector<std::string>& keys,
+                       bool with_room = false) {
+  const KeyValues pairs = Numbered(keys);
+  for (const bool desc : {false, true}) {
+    SCOPED_TRACE(desc ? "descending" : "ascending");
+    EXPECT_EQ(Sorted(pairs, desc, with_room), Expected(pairs, desc));
+  }
 }
 
 // Just below, at and just above each threshold, and far above them all.
@@ -317,7 +323,7 @@ TEST(FirstPerKey, FinishInSpareBytes) {
            {count - 1, count, 2 * count - 1, 2 * count}) {
         SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(count) +
                      " pairs, spare bytes for " + std::to_string(spare_pairs));
-        std::vector<Pair> spare(spare_pairs, MakePair("spare", "spare", true));
+        std::vector<Pair> spare(spare_pairs, kGarbage);
         FirstPerKey plain(UINT32_MAX, true, laid.bytes.data(),
                           laid.bytes.size());
         FirstPerKey in_spare(UINT32_MAX, true, laid.bytes.data(),
