@@ -26,7 +26,9 @@ namespace zelvora::internal {
 // A pair is held as four 32-bit numbers, the places and sizes of its key and
 // value in the span: half the sort's record, since on a big document the
 // pairs held at the end of the walk make the peak of the call. The sort's
-// records are made from them when it starts, in the room it is lent.
+// records are made from them when it starts, in the room it is lent. The
+// few pairs held in order for a small n stay as the sort's records, which
+// each comparison reads.
 class FirstPerKey {
  public:
   // Largest n whose best pairs are kept in order as they come.
@@ -42,18 +44,19 @@ class FirstPerKey {
                : n < UINT32_MAX / 2 ? 2 * size_t{n}
                                     : SIZE_MAX),
         desc_(desc) {
-    held_.reserve(std::min(batch_, span / 48 + 1));
+    if (n > kKeptInOrderMax) held_.reserve(std::min(batch_, span / 48 + 1));
   }
+  FirstPerKey(const FirstPerKey&) = delete;  // points into itself
+  FirstPerKey& operator=(const FirstPerKey&) = delete;
 
   void Add(std::string_view key, std::string_view value) {
     if (full_ && !BeforeBar(key)) return;
-    const Held held{Offset(key), static_cast<uint32_t>(key.size()),
-                    Offset(value), static_cast<uint32_t>(value.size())};
     if (n_ <= kKeptInOrderMax) {
-      Insert(held);
+      Insert(MakePair(base_, key, value, desc_));
       return;
     }
-    held_.push_back(held);
+    held_.push_back(Held{Offset(key), static_cast<uint32_t>(key.size()),
+                         Offset(value), static_cast<uint32_t>(value.size())});
     if (held_.size() == batch_) Finish();
   }
 
@@ -62,7 +65,12 @@ class FirstPerKey {
   // (or none); its records and their second array are laid there when they
   // fit, so that it takes no fresh memory.
   void Finish(void* spare = nullptr, size_t size = 0) {
-    if (n_ <= kKeptInOrderMax) return;  // kept so
+    if (n_ <= kKeptInOrderMax) {  // kept so
+      std::transform(best_, best_ + best_size_, best_held_, HeldOf);
+      finished_ = best_held_;
+      finished_size_ = best_size_;
+      return;
+    }
     const size_t count = held_.size();
     const size_t spare_pairs = size / sizeof(Pair);
     std::unique_ptr<Pair[]> own;
@@ -83,12 +91,15 @@ class FirstPerKey {
       full_ = true;
       bar_ = pairs[n_ - 1];
     }
+    finished_ = held_.data();
+    finished_size_ = kept;
   }
 
   // The values in output order, once finished.
-  size_t Size() const { return held_.size(); }
+  size_t Size() const { return finished_size_; }
   std::string_view Value(size_t i) const {
-    return std::string_view(base_ + held_[i].value, held_[i].value_size);
+    return std::string_view(base_ + finished_[i].value,
+                            finished_[i].value_size);
   }
 
  private:
@@ -117,23 +128,30 @@ class FirstPerKey {
   }
 
   // Out of line: once n pairs are held, few come this far.
-  __attribute__((noinline)) void Insert(const Held& held) {
-    const Pair pair = PairOf(held);
-    size_t at = held_.size();
+  __attribute__((noinline)) void Insert(const Pair& pair) {
+    size_t at = best_size_;
     int c = 1;
-    while (at > 0 &&
-           (c = CompareKeys(pair, PairOf(held_[at - 1]), desc_, base_)) < 0) {
+    while (at > 0 && (c = CompareKeys(pair, best_[at - 1], desc_, base_)) < 0) {
       --at;
     }
     if (c == 0 || at == n_) return;
-    if (full_) held_.pop_back();
-    held_.insert(held_.begin() + static_cast<ptrdiff_t>(at), held);
-    full_ = held_.size() == n_;
-    if (full_) bar_ = PairOf(held_[n_ - 1]);
+    const size_t size = std::min<size_t>(best_size_ + 1, n_);  // or drop one
+    std::copy_backward(best_ + at, best_ + size - 1, best_ + size);
+    best_[at] = pair;
+    best_size_ = size;
+    full_ = size == n_;
+    if (full_) bar_ = best_[n_ - 1];
   }
 
   const char* const base_;
+  // For n up to kKeptInOrderMax, the pairs held in order and, once
+  // finished, their places; else the pairs held.
+  Pair best_[kKeptInOrderMax];
+  size_t best_size_ = 0;
+  Held best_held_[kKeptInOrderMax];
   std::vector<Held> held_;
+  const Held* finished_ = nullptr;  // the places of the values in order
+  size_t finished_size_ = 0;
   const uint32_t n_;
   const size_t batch_;  // pairs held when a batch is sorted down to n
   bool full_ = false;   // n pairs held: bar_ is the last of them
