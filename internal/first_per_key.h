@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 #include "key_sort.h"
 
@@ -35,17 +34,17 @@ class FirstPerKey {
   static constexpr uint32_t kKeptInOrderMax = 16;
 
   // base, span: every key and value added lies in [base, base + span), and
-  // span is below 4 GiB. span also guesses how many pairs will come (one
-  // per 48 bytes; more grow the vector).
+  // span is below 4 GiB. span also guesses how many pairs will come when
+  // more than the object holds itself (one per 48 bytes; more grow the
+  // room).
   FirstPerKey(uint32_t n, bool desc, const char* base, size_t span)
       : base_(base),
         n_(n),
         batch_(n <= kKeptInOrderMax ? n
                : n < UINT32_MAX / 2 ? 2 * size_t{n}
                                     : SIZE_MAX),
-        desc_(desc) {
-    if (n > kKeptInOrderMax) held_.reserve(std::min(batch_, span / 48 + 1));
-  }
+        desc_(desc),
+        guess_(std::min(batch_, span / 48 + 1)) {}
   FirstPerKey(const FirstPerKey&) = delete;  // points into itself
   FirstPerKey& operator=(const FirstPerKey&) = delete;
 
@@ -55,9 +54,11 @@ class FirstPerKey {
       Insert(MakePair(base_, key, value, desc_));
       return;
     }
-    held_.push_back(Held{Offset(key), static_cast<uint32_t>(key.size()),
-                         Offset(value), static_cast<uint32_t>(value.size())});
-    if (held_.size() == batch_) Finish();
+    if (held_size_ == held_room_) Grow();
+    held_[held_size_++] =
+        Held{Offset(key), static_cast<uint32_t>(key.size()), Offset(value),
+             static_cast<uint32_t>(value.size())};
+    if (held_size_ == batch_) Finish();
   }
 
   // Leaves the n best pairs held in order, one per key. Adding may go on.
@@ -66,12 +67,11 @@ class FirstPerKey {
   // fit, so that it takes no fresh memory.
   void Finish(void* spare = nullptr, size_t size = 0) {
     if (n_ <= kKeptInOrderMax) {  // kept so
-      std::transform(best_, best_ + best_size_, best_held_, HeldOf);
-      finished_ = best_held_;
-      finished_size_ = best_size_;
+      std::transform(best_, best_ + best_size_, held_, HeldOf);
+      held_size_ = best_size_;
       return;
     }
-    const size_t count = held_.size();
+    const size_t count = held_size_;
     const size_t spare_pairs = size / sizeof(Pair);
     std::unique_ptr<Pair[]> own;
     Pair* pairs = static_cast<Pair*>(spare);
@@ -86,20 +86,17 @@ class FirstPerKey {
     const size_t kept =
         std::min<size_t>(SortFirstPerKey(pairs, count, desc_, base_, room), n_);
     for (size_t i = 0; i < kept; ++i) held_[i] = HeldOf(pairs[i]);
-    held_.resize(kept);
+    held_size_ = kept;
     if (kept == n_ && n_ != 0) {
       full_ = true;
       bar_ = pairs[n_ - 1];
     }
-    finished_ = held_.data();
-    finished_size_ = kept;
   }
 
   // The values in output order, once finished.
-  size_t Size() const { return finished_size_; }
+  size_t Size() const { return held_size_; }
   std::string_view Value(size_t i) const {
-    return std::string_view(base_ + finished_[i].value,
-                            finished_[i].value_size);
+    return std::string_view(base_ + held_[i].value, held_[i].value_size);
   }
 
  private:
@@ -127,6 +124,18 @@ class FirstPerKey {
     return KeyBefore(MakePair(base_, key, key, desc_), bar_, desc_, base_);
   }
 
+  // More room for the pairs held: at first the guess, then twice as much.
+  // Out of line, as it is seldom called.
+  __attribute__((noinline)) void Grow() {
+    const size_t room =
+        std::min(batch_, std::max(guess_, 2 * held_room_));  // > held_room_
+    std::unique_ptr<Held[]> taken(new Held[room]);
+    std::copy_n(held_, held_size_, taken.get());
+    taken_ = std::move(taken);
+    held_ = taken_.get();
+    held_room_ = room;
+  }
+
   // Out of line: once n pairs are held, few come this far.
   __attribute__((noinline)) void Insert(const Pair& pair) {
     size_t at = best_size_;
@@ -144,18 +153,23 @@ class FirstPerKey {
   }
 
   const char* const base_;
-  // For n up to kKeptInOrderMax, the pairs held in order and, once
-  // finished, their places; else the pairs held.
+  // For n up to kKeptInOrderMax, the pairs held in order.
   Pair best_[kKeptInOrderMax];
   size_t best_size_ = 0;
-  Held best_held_[kKeptInOrderMax];
-  std::vector<Held> held_;
-  const Held* finished_ = nullptr;  // the places of the values in order
-  size_t finished_size_ = 0;
+  // Else the pairs held, and in the end those kept: in the object itself
+  // while they fit, so that a short row takes no memory for them.
+  static constexpr size_t kHeldInside = 64;
+  static_assert(kHeldInside >= kKeptInOrderMax);
+  Held inside_[kHeldInside];
+  std::unique_ptr<Held[]> taken_;
+  Held* held_ = inside_;
+  size_t held_size_ = 0;
+  size_t held_room_ = kHeldInside;
   const uint32_t n_;
   const size_t batch_;  // pairs held when a batch is sorted down to n
   bool full_ = false;   // n pairs held: bar_ is the last of them
   const bool desc_;
+  const size_t guess_;  // room first taken when the object's is not enough
   Pair bar_;
 };
 
