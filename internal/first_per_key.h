@@ -156,8 +156,9 @@ class FirstPerKey {
   // For n up to kKeptInOrderMax, the pairs held in order.
   Pair best_[kKeptInOrderMax];
   size_t best_size_ = 0;
-  // Else the pairs held, and in the end those kept: in the object itself
-  // while they fit, so that a short row takes no memory for them.
+  // For a larger n the pairs held; for any n, once finished, those kept.
+  // In the object itself while they fit, so that a short row takes no
+  // memory for them.
   static constexpr size_t kHeldInside = 64;
   static_assert(kHeldInside >= kKeptInOrderMax);
   Held inside_[kHeldInside];
