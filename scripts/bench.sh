@@ -19,15 +19,21 @@ cmake --build build/bench -j "$(nproc)"
 # caches as the floor beside it: BENCH_CPU picks it (the last one by
 # default), BENCH_CPU=none lets the scheduler choose.
 pin=()
+cpu=none
 if [ "${BENCH_CPU:-}" != none ] && command -v taskset >/dev/null; then
-  pin=(taskset -c "${BENCH_CPU:-$(($(nproc) - 1))}")
+  cpu=${BENCH_CPU:-$(($(nproc) - 1))}
+  pin=(taskset -c "$cpu")
 fi
+# The report says which build ran, on what and where.
+context=$(/usr/bin/python3 -c 'import sys; sys.path.insert(0, "scripts")
+import bench_taken as t; print("build=%s,machine=%s" % (t.build(), t.machine()))')
 
 mkdir -p docs
 "${pin[@]}" build/bench/bench/json_array_sort_bench \
   --benchmark_repetitions="${REPETITIONS:-15}" --benchmark_min_time=0.2 \
   --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true \
+  --benchmark_context="$context,pinned_cpu=$cpu" \
   --benchmark_out=docs/benchmarks.json --benchmark_out_format=json "$@"
 build/bench/bench/peak_memory 200 | tee build/bench/peak_memory.md
 # Debian's python3, which python3-matplotlib serves.

@@ -18,6 +18,7 @@ sample is put down to what its call stack shows: detoasting, the UDF, the
 reading of jsonb (in place or as text), the adapter, or the rest of the
 query.
 """
+import datetime
 import json
 import os
 import shutil
@@ -27,6 +28,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench_taken  # noqa: E402
 
 WORKLOADS = ["row5", "row50", "doc200k"]
 CALLS = {"asc_n10": (10, False), "desc_all": (-1, True)}
@@ -259,9 +263,9 @@ def rate(us):
 
 
 def report(run, profiles, storage_rows, settings):
-    lines = ["# json_array_sort in PostgreSQL", "",
+    lines = ["# json_array_sort in PostgreSQL: the benchmark", "",
              "Made by `scripts/bench_postgresql.sh`, raw figures in "
-             "`docs/postgresql.json`.", "",
+             "`docs/postgresql-benchmark.json`.", "",
              settings, "",
              "## Against PostgreSQL's own SQL", "",
              "Rows per second (the median of the timed runs); the SQL reads "
@@ -362,6 +366,10 @@ def main():
                 (server.value("SHOW server_version"), os.cpu_count(),
                  "pinned to CPU %s" % cpu if cpu != "none" else "unpinned",
                  server.value("SHOW default_toast_compression"), repetitions))
+    settings = bench_taken.taken(
+        datetime.datetime.now(datetime.timezone.utc).isoformat(
+            timespec="seconds"), bench_taken.build(), bench_taken.machine(),
+        cpu, repetitions) + " " + settings
     run, profiles = measure(server, socket_dir, repetitions)
     with open(out_json, "w") as f:
         json.dump({"settings": settings, "storage": storage_rows, "run": run,

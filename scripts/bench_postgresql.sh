@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the PostgreSQL extension against the same job written in
 # PostgreSQL's own SQL, in one server started for the run, and writes the
-# report: docs/postgresql.md (tables) and docs/postgresql.json (the run).
+# report: docs/postgresql-benchmark.md (tables) and
+# docs/postgresql-benchmark.json (the run).
 # Takes some 20 minutes and 3 GB of disk (under build/pgbench).
 # Usage: scripts/bench_postgresql.sh
 # REPETITIONS (default 5) sets the timed runs of each query; BENCH_CPU the
@@ -39,4 +40,4 @@ rows=$build/tests/workload_rows
 
 mkdir -p docs
 /usr/bin/python3 scripts/bench_postgresql.py "$pg_tmp/bench" "$data" \
-  docs/postgresql.md docs/postgresql.json
+  docs/postgresql-benchmark.md docs/postgresql-benchmark.json

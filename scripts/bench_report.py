@@ -9,12 +9,16 @@ the tables use the median CPU time of each benchmark. PEAK_MEMORY.md is the
 output of peak_memory, copied into the report.
 """
 import json
+import os
 import sys
 
 import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench_taken  # noqa: E402
 
 IMPLS = ["json_array_sort", "reference", "rapidjson", "nlohmann", "sqlite"]
 WORKLOADS = ["row5", "row50", "doc200k"]
@@ -147,7 +151,11 @@ def main():
     with open(memory_path) as f:
         memory = f.read().strip().splitlines()
     lines = ["# json_array_sort benchmarks", "",
-             "Made by `scripts/bench.sh` from `docs/benchmarks.json`.", ""]
+             "Made by `scripts/bench.sh` from `docs/benchmarks.json`. " +
+             bench_taken.taken(context["date"], context.get("build", "unknown"),
+                               context.get("machine", context["host_name"]),
+                               context.get("pinned_cpu", "none"),
+                               context["repetitions"]), ""]
     lines += ["## Summary", ""] + summary(medians, sizes) + ["", "## All"]
     lines += [""] + tables(context, medians, sizes)
     lines += ["", "## Peak memory of one call", ""] + memory + [""]

@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite in every build that checks it:
-#   release   the suite, the 300 MB input (ctest label "large") and the
-#             PostgreSQL extension on servers of its own (label
-#             "postgresql") included
+#   release   the suite, the 300 MB input (ctest label "large"), the
+#             PostgreSQL extension and the MariaDB module on servers of
+#             their own (labels "postgresql" and "mariadb") included
 #   asan      AddressSanitizer + UndefinedBehaviorSanitizer
 #   tsan      ThreadSanitizer
 #   valgrind  every test under valgrind memcheck: any error or leak fails
 # and then runs the libFuzzer target for FUZZ_SECONDS (default 60) seconds.
 # The checker builds leave out the large input, which would take them long,
-# and the PostgreSQL tests: a sanitized module cannot load into the server.
+# and the PostgreSQL and MariaDB tests: a sanitized module cannot load into
+# the server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # libFuzzer for the fuzz target, valgrind for the memcheck run, the
-# PostgreSQL server and its headers for the extension.
+# PostgreSQL server and its headers for the extension, the MariaDB server,
+# its UDF headers, Spider, the client and mysqltest for the module.
 scripts/setup.sh libclang-rt-14-dev valgrind postgresql-15 \
-  postgresql-server-dev-15
+  postgresql-server-dev-15 mariadb-server libmariadbd-dev \
+  mariadb-plugin-spider mariadb-client mariadb-test
 jobs=$(nproc)
 
 build() {
@@ -33,7 +36,7 @@ done
 # checked.
 build valgrind
 ctest --test-dir build/valgrind -j "$jobs" --output-on-failure \
-  -LE 'large|postgresql' \
+  -LE 'large|postgresql|mariadb' \
   -T memcheck --overwrite MemoryCheckCommand="$(command -v valgrind)" \
   --overwrite MemoryCheckCommandOptions="--leak-check=full --error-exitcode=1 \
 --soname-synonyms=somalloc=nouserintercepts"

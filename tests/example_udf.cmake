@@ -1,12 +1,14 @@
 # The SDK as its users get it. HOW=install installs the build in BUILD_DIR
-# into PREFIX, emptied first. The other steps build examples/trim (in
-# EXAMPLE) against PREFIX only, the way a UDF author would, from a clean
+# into PREFIX ($HOME/zelvora of the SDK guide, with HOME=SDK_HOME), emptied
+# first. The other steps build examples/trim, whose two files the guide
+# DOC shows, against PREFIX only, the way a UDF author would, from a clean
 # directory WORK, then check that the library exports only trim and call it
 # through the installed reference host HOST:
-#   HOW=cmake       find_package(ZelvoraUDF) with CMAKE_PREFIX_PATH=PREFIX,
-#                   with the GENERATOR and the compiler CXX of the caller
-#   HOW=pkg-config  the shell lines of README.md with CXX and -Werror, the
-#                   .pc file looked up in PKG_CONFIG_DIR
+#   HOW=cmake       the guide's block sdk-cmake, as written, with the
+#                   compiler CXX of the caller
+#   HOW=pkg-config  the guide's block sdk-pkg-config, as written
+include(${CMAKE_CURRENT_LIST_DIR}/doc_block.cmake)
+
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -22,30 +24,45 @@ endif()
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-if(HOW STREQUAL "cmake")
-  run(${CMAKE_COMMAND} -S ${EXAMPLE} -B ${WORK} -G ${GENERATOR}
-      -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${PREFIX})
-  run(${CMAKE_COMMAND} --build ${WORK})
-elseif(HOW STREQUAL "pkg-config")
-  set(ENV{PKG_CONFIG_PATH} ${PKG_CONFIG_DIR})
-  set(ENV{CXX} ${CXX})
-  file(COPY ${EXAMPLE}/trim.cc DESTINATION ${WORK})
-  execute_process(COMMAND sh -c [[set -e
-pkg-config --exists zelvora-udf ||
-  { echo "pkg-config finds no zelvora-udf in $PKG_CONFIG_PATH" >&2; exit 1; }
-echo '{ global: trim; local: *; };' > trim.map
-eval '"$CXX"' -std=c++17 -O2 -Wall -Wextra -Werror -fPIC -fvisibility=hidden \
-    "$(pkg-config --cflags zelvora-udf)" \
-    -shared trim.cc -o libtrim.so -Wl,--version-script=trim.map -Wl,-z,defs
-]] WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "the pkg-config build failed (${rc})")
+# The guide's files are the example's.
+foreach(name trim.cc CMakeLists.txt)
+  doc_block(${DOC} ${name} shown)
+  file(READ ${EXAMPLE}/${name} kept)
+  if(NOT shown STREQUAL kept)
+    message(FATAL_ERROR "${DOC} shows a ${name} other than ${EXAMPLE}/${name}")
   endif()
+  file(WRITE ${WORK}/${name} "${shown}")
+endforeach()
+
+# The guide's lines, as written, in the folder of the two files.
+if(HOW STREQUAL "cmake")
+  set(ENV{CXX} ${CXX})
+  set(block sdk-cmake)
+elseif(HOW STREQUAL "pkg-config")
+  set(block sdk-pkg-config)
 else()
   message(FATAL_ERROR "HOW must be install, cmake or pkg-config: '${HOW}'")
 endif()
+set(ENV{HOME} ${SDK_HOME})
+doc_block(${DOC} ${block} lines)
+execute_process(COMMAND sh -ec "${lines}" WORKING_DIRECTORY ${WORK}
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the lines of ${block} failed (${rc}):\n${out}${err}")
+endif()
+if(HOW STREQUAL "cmake")
+  # They end by calling trim on "  hello, world \n".
+  if(NOT out MATCHES "\nhello, world\n$")
+    message(FATAL_ERROR "the lines of ${block} did not print 'hello, world':\n${out}")
+  endif()
+  set(LIB ${WORK}/build/libtrim.so)
+else()
+  if(NOT err STREQUAL "")
+    message(FATAL_ERROR "the lines of ${block} wrote to standard error:\n${err}")
+  endif()
+  set(LIB ${WORK}/libtrim.so)
+endif()
 
-set(LIB ${WORK}/libtrim.so)
 set(EXPORTS trim)
 include(${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
 

@@ -22,6 +22,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 suite=$1
 source "$here/server.sh"
+source "$here/../support/workload_answers.sh"
 
 # Runs the named tests of sql/ with pg_regress on the first server; on a
 # difference, prints it.
@@ -36,25 +37,12 @@ regress() {
   fi
 }
 
-# Generated rows and their answers from libjson_array_sort.so, called by
-# the reference host, one file per call.
-make_rows() {
-  export ROWS_DIR=$pg_tmp/rows
-  mkdir "$ROWS_DIR"
-  "$WORKLOAD_ROWS" 3000 0 60 >"$ROWS_DIR/rows.ndjson"
-  local host=("$UDF_HOST" --lib "$UDF_LIBRARY" --order key --column val --rows)
-  "${host[@]}" -n 10 "$ROWS_DIR/rows.ndjson" >"$ROWS_DIR/asc10" 2>/dev/null
-  "${host[@]}" -n -1 --desc "$ROWS_DIR/rows.ndjson" >"$ROWS_DIR/desc_all" \
-    2>/dev/null
-  "${host[@]}" -n 1 --desc "$ROWS_DIR/rows.ndjson" >"$ROWS_DIR/desc1" \
-    2>/dev/null
-}
-
 status=0
 case "$suite" in
   regress)
     start_server main
-    make_rows
+    export ROWS_DIR=$pg_tmp/rows
+    make_rows "$ROWS_DIR"
     export SAMPLES_DIR=$here/../../samples
     regress arguments jsonb boundaries large schema rows || status=1
     ;;
