@@ -26,8 +26,9 @@ namespace zelvora::internal {
 // value in the span: half the sort's record, since on a big document the
 // pairs held at the end of the walk make the peak of the call. The sort's
 // records are made from them when it starts, in the room it is lent. The
-// few pairs held in order for a small n stay as the sort's records, which
-// each comparison reads.
+// few pairs held in order for a small n, or the few held when a larger n
+// finishes, are put in order among themselves as they come, each beside its
+// rank, without the sort's records.
 class FirstPerKey {
  public:
   // Largest n whose best pairs are kept in order as they come.
@@ -50,14 +51,14 @@ class FirstPerKey {
 
   void Add(std::string_view key, std::string_view value) {
     if (full_ && !BeforeBar(key)) return;
+    const Held pair{Offset(key), static_cast<uint32_t>(key.size()),
+                    Offset(value), static_cast<uint32_t>(value.size())};
     if (n_ <= kKeptInOrderMax) {
-      Insert(MakePair(base_, key, value, desc_));
+      Insert(Rank(key, desc_), pair);
       return;
     }
     if (held_size_ == held_room_) Grow();
-    held_[held_size_++] =
-        Held{Offset(key), static_cast<uint32_t>(key.size()), Offset(value),
-             static_cast<uint32_t>(value.size())};
+    held_[held_size_++] = pair;
     if (held_size_ == batch_) Finish();
   }
 
@@ -66,12 +67,16 @@ class FirstPerKey {
   // (or none); its records and their second array are laid there when they
   // fit, so that it takes no fresh memory.
   void Finish(void* spare = nullptr, size_t size = 0) {
-    if (n_ <= kKeptInOrderMax) {  // kept so
-      std::transform(best_, best_ + best_size_, held_, HeldOf);
-      held_size_ = best_size_;
-      return;
-    }
+    if (n_ <= kKeptInOrderMax) return;  // kept so
     const size_t count = held_size_;
+    if (count <= kKeptInOrderMax) {
+      Held came[kKeptInOrderMax];
+      std::copy_n(held_, count, came);
+      held_size_ = 0;
+      for (size_t i = 0; i < count; ++i)
+        Insert(Rank(KeyOf(came[i]), desc_), came[i]);
+      return;  // fewer than n
+    }
     const size_t spare_pairs = size / sizeof(Pair);
     std::unique_ptr<Pair[]> own;
     Pair* pairs = static_cast<Pair*>(spare);
@@ -89,15 +94,15 @@ class FirstPerKey {
     held_size_ = kept;
     if (kept == n_ && n_ != 0) {
       full_ = true;
-      bar_ = pairs[n_ - 1];
+      bar_rank_ = pairs[n_ - 1].rank;
     }
   }
 
+  class Values;
   // The values in output order, once finished.
+  Values Kept() const;
   size_t Size() const { return held_size_; }
-  std::string_view Value(size_t i) const {
-    return std::string_view(base_ + held_[i].value, held_[i].value_size);
-  }
+  std::string_view Value(size_t i) const;
 
  private:
   struct Held {
@@ -105,6 +110,9 @@ class FirstPerKey {
     uint32_t value, value_size;
   };
 
+  std::string_view KeyOf(const Held& h) const {
+    return std::string_view(base_ + h.key, h.key_size);
+  }
   uint32_t Offset(std::string_view s) const {
     return static_cast<uint32_t>(s.data() - base_);
   }
@@ -120,8 +128,8 @@ class FirstPerKey {
   // their ranks tell.
   bool BeforeBar(std::string_view key) const {
     const uint64_t rank = Rank(key, desc_);
-    if (rank != bar_.rank) return rank < bar_.rank;
-    return KeyBefore(MakePair(base_, key, key, desc_), bar_, desc_, base_);
+    if (rank != bar_rank_) return rank < bar_rank_;
+    return CompareKeys(rank, key, rank, KeyOf(held_[n_ - 1]), desc_) < 0;
   }
 
   // More room for the pairs held: at first the guess, then twice as much.
@@ -136,27 +144,35 @@ class FirstPerKey {
     held_room_ = room;
   }
 
-  // Out of line: once n pairs are held, few come this far.
-  __attribute__((noinline)) void Insert(const Pair& pair) {
-    size_t at = best_size_;
-    int c = 1;
-    while (at > 0 && (c = CompareKeys(pair, best_[at - 1], desc_, base_)) < 0) {
+  // Puts pair, of the given rank, in its place among the first
+  // kKeptInOrderMax held, which are in order; dropped when its key is held
+  // or when it falls past the n-th. Out of line: once n pairs are held, few
+  // come this far.
+  __attribute__((noinline)) void Insert(uint64_t rank, const Held& pair) {
+    size_t at = held_size_;
+    while (at > 0 && rank < ranks_[at - 1]) --at;
+    int c = 1;  // against the key before at, when of the same rank
+    while (at > 0 && rank == ranks_[at - 1] &&
+           (c = CompareKeys(rank, KeyOf(pair), rank, KeyOf(held_[at - 1]),
+                            desc_)) < 0) {
       --at;
     }
     if (c == 0 || at == n_) return;
-    const size_t size = std::min<size_t>(best_size_ + 1, n_);  // or drop one
-    std::copy_backward(best_ + at, best_ + size - 1, best_ + size);
-    best_[at] = pair;
-    best_size_ = size;
+    const size_t size = std::min<size_t>(held_size_ + 1, n_);  // or drop one
+    for (size_t i = size - 1; i > at; --i) {
+      held_[i] = held_[i - 1];
+      ranks_[i] = ranks_[i - 1];
+    }
+    held_[at] = pair;
+    ranks_[at] = rank;
+    held_size_ = size;
     full_ = size == n_;
-    if (full_) bar_ = best_[n_ - 1];
+    bar_rank_ = ranks_[size - 1];
   }
 
   const char* const base_;
-  // For n up to kKeptInOrderMax, the pairs held in order.
-  Pair best_[kKeptInOrderMax];
-  size_t best_size_ = 0;
-  // For a larger n the pairs held; for any n, once finished, those kept.
+  // The pairs held: for n up to kKeptInOrderMax in order, beside their
+  // ranks in ranks_; for a larger n as they come; once finished, those kept.
   // In the object itself while they fit, so that a short row takes no
   // memory for them.
   static constexpr size_t kHeldInside = 64;
@@ -166,13 +182,39 @@ class FirstPerKey {
   Held* held_ = inside_;
   size_t held_size_ = 0;
   size_t held_room_ = kHeldInside;
+  uint64_t ranks_[kKeptInOrderMax];  // of the pairs held in order
   const uint32_t n_;
   const size_t batch_;  // pairs held when a batch is sorted down to n
-  bool full_ = false;   // n pairs held: bar_ is the last of them
+  bool full_ = false;   // n pairs held: held_[n_ - 1] is the bar
   const bool desc_;
   const size_t guess_;  // room first taken when the object's is not enough
-  Pair bar_;
+  uint64_t bar_rank_;   // its rank
 };
+
+// The values that a FirstPerKey kept, read through a copy of where they lie:
+// a caller that writes bytes between the reads keeps it in registers, where
+// the object's own fields would be read again after each write.
+class FirstPerKey::Values {
+ public:
+  size_t size() const { return size_; }
+  std::string_view operator[](size_t i) const {
+    return std::string_view(base_ + held_[i].value, held_[i].value_size);
+  }
+
+ private:
+  friend class FirstPerKey;
+  Values(const char* base, const Held* held, size_t size)
+      : base_(base), held_(held), size_(size) {}
+
+  const char* base_;
+  const Held* held_;
+  size_t size_;
+};
+
+inline FirstPerKey::Values FirstPerKey::Kept() const {
+  return Values(base_, held_, held_size_);
+}
+inline std::string_view FirstPerKey::Value(size_t i) const { return Kept()[i]; }
 
 }  // namespace zelvora::internal
 

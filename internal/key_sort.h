@@ -75,11 +75,14 @@ inline uint64_t Rank(std::string_view key, bool desc) {
 
 // The key's eight bytes after the first eight as a big-endian number,
 // zero-filled, not inverted: past equal ranks, it and the size order keys
-// of up to 16 bytes.
+// of up to 16 bytes. One load: the eight bytes that end where those do (at
+// the key's end or its sixteenth byte), shifted past the rank's.
 inline uint64_t Next(std::string_view key) {
-  return key.size() <= 8
-             ? 0
-             : BigEndian(key.data() + 8, std::min<size_t>(key.size() - 8, 8));
+  if (key.size() <= 8) return 0;
+  const size_t end = std::min<size_t>(key.size(), 16);
+  uint64_t next;
+  std::memcpy(&next, key.data() + end - 8, 8);
+  return __builtin_bswap64(next) << 8 * (16 - end);
 }
 
 // key and value lie at base, within its first 4 GiB.
@@ -106,6 +109,23 @@ inline int CompareKeys(const Pair& a, const Pair& b, bool desc,
     c = (a.key_size > b.key_size) - (a.key_size < b.key_size);
   } else {
     c = a.Key(base).compare(b.Key(base));
+  }
+  return desc ? (c < 0) - (c > 0) : c;
+}
+
+// The same order for keys a and b whose ranks are given, without the
+// sort's records: past equal ranks, keys of up to 16 bytes are told apart by
+// their next numbers and sizes, without a call.
+inline int CompareKeys(uint64_t rank_a, std::string_view a, uint64_t rank_b,
+                       std::string_view b, bool desc) {
+  if (rank_a != rank_b) return rank_a < rank_b ? -1 : 1;
+  int c;
+  if (a.size() <= 16 && b.size() <= 16) {
+    const uint64_t next_a = Next(a), next_b = Next(b);
+    c = next_a != next_b ? (next_a < next_b ? -1 : 1)
+                         : (a.size() > b.size()) - (a.size() < b.size());
+  } else {
+    c = a.compare(b);
   }
   return desc ? (c < 0) - (c > 0) : c;
 }

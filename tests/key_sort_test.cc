@@ -285,8 +285,8 @@ TEST(FirstPerKey, NBestAsTheyCome) {
     for (const uint32_t n : ns) {
       const size_t m = std::min<size_t>(n, 2 * kRadixSortMin);
       for (const size_t count :
-           {size_t{0}, size_t{1}, m, m + 1, 2 * m - (m != 0), 2 * m, 2 * m + 1,
-            5 * m + 3}) {
+           {size_t{0}, size_t{1}, size_t{FirstPerKey::kKeptInOrderMax}, m,
+            m + 1, 2 * m - (m != 0), 2 * m, 2 * m + 1, 5 * m + 3}) {
         SCOPED_TRACE(std::string(kind.name) + ", n " + std::to_string(n) +
                      ", " + std::to_string(count) + " pairs");
         Rng rng(count);
