@@ -73,9 +73,10 @@ class FirstPerKey {
       Held came[kKeptInOrderMax];
       std::copy_n(held_, count, came);
       held_size_ = 0;
-      for (size_t i = 0; i < count; ++i)
+      for (size_t i = 0; i < count; ++i) {
         Insert(Rank(KeyOf(came[i]), desc_), came[i]);
-      return;  // fewer than n
+      }
+      return;  // fewer than n, so none dropped
     }
     const size_t spare_pairs = size / sizeof(Pair);
     std::unique_ptr<Pair[]> own;
@@ -151,13 +152,11 @@ class FirstPerKey {
   __attribute__((noinline)) void Insert(uint64_t rank, const Held& pair) {
     size_t at = held_size_;
     while (at > 0 && rank < ranks_[at - 1]) --at;
-    int c = 1;  // against the key before at, when of the same rank
-    while (at > 0 && rank == ranks_[at - 1] &&
-           (c = CompareKeys(rank, KeyOf(pair), rank, KeyOf(held_[at - 1]),
-                            desc_)) < 0) {
-      --at;
+    if (at > 0 && rank == ranks_[at - 1]) {
+      at = PlaceAmongEqualRanks(rank, pair, at);
+      if (at == kKeyHeld) return;
     }
-    if (c == 0 || at == n_) return;
+    if (at == n_) return;
     const size_t size = std::min<size_t>(held_size_ + 1, n_);  // or drop one
     for (size_t i = size - 1; i > at; --i) {
       held_[i] = held_[i - 1];
@@ -168,6 +167,22 @@ class FirstPerKey {
     held_size_ = size;
     full_ = size == n_;
     bar_rank_ = ranks_[size - 1];
+  }
+
+  // The place of pair among the held pairs of its rank that end at at, or
+  // kKeyHeld when its key is one of theirs. Out of line, so that Insert,
+  // which seldom needs it, saves no registers for its calls.
+  static constexpr size_t kKeyHeld = SIZE_MAX;
+  __attribute__((noinline)) size_t PlaceAmongEqualRanks(uint64_t rank,
+                                                        const Held& pair,
+                                                        size_t at) const {
+    int c = 1;
+    while (at > 0 && rank == ranks_[at - 1] &&
+           (c = CompareKeys(rank, KeyOf(pair), rank, KeyOf(held_[at - 1]),
+                            desc_)) < 0) {
+      --at;
+    }
+    return c == 0 ? kKeyHeld : at;
   }
 
   const char* const base_;
