@@ -40,6 +40,7 @@ using zelvora::base::UDFContext;
 using zelvora::internal::AllocateParser;
 using zelvora::internal::FirstPerKey;
 using zelvora::internal::JoinedSize;
+using zelvora::internal::StringBufferOf;
 using zelvora::internal::WriteJoined;
 
 namespace {
@@ -51,16 +52,36 @@ std::string_view ViewOf(const StringRef* s) {
                        : std::string_view(s->data_, s->size_);
 }
 
-// The text and the zeroed padding that the parser reads past its end, in one
-// copy taken with new, so that running out of memory throws std::bad_alloc
-// like the call's other allocations.
-std::unique_ptr<char[]> PaddedCopy(std::string_view text) {
-  std::unique_ptr<char[]> padded(
-      new char[text.size() + simdjson::SIMDJSON_PADDING]);
-  std::memcpy(padded.get(), text.data(), text.size());
-  std::memset(padded.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
-  return padded;
-}
+// The text and the zeroed padding that the parser reads past its end, in
+// one copy: on the stack for a short text (most rows), saving the call an
+// allocation, else taken with new, so that running out of memory throws
+// std::bad_alloc like the call's other allocations. Aligned for the key
+// sort, which may work in it once the text is parsed.
+class PaddedCopy {
+ public:
+  explicit PaddedCopy(std::string_view text)
+      : size_(text.size() + simdjson::SIMDJSON_PADDING) {
+    if (size_ > sizeof(stack_)) {
+      heap_.reset(new char[size_]);
+      data_ = heap_.get();
+    }
+    std::memcpy(data_, text.data(), text.size());
+    std::memset(data_ + text.size(), 0, simdjson::SIMDJSON_PADDING);
+  }
+  PaddedCopy(const PaddedCopy&) = delete;  // points into itself
+  PaddedCopy& operator=(const PaddedCopy&) = delete;
+
+  char* data() const { return data_; }
+  size_t size() const { return size_; }  // with the padding
+  // Gives back what was taken with new.
+  void Free() { heap_.reset(); }
+
+ private:
+  alignas(__STDCPP_DEFAULT_NEW_ALIGNMENT__) char stack_[4096];
+  std::unique_ptr<char[]> heap_;
+  const size_t size_;
+  char* data_ = stack_;
+};
 
 // Reads `column` from an object whose `order` field was just read as
 // order_val. For equal names (same_field) the unordered lookup would wrap
@@ -92,9 +113,9 @@ extern "C" __attribute__((visibility("default"))) void json_array_sort(
 
   simdjson::ondemand::parser parser;
   const std::string_view text = ViewOf(json_array);
-  std::unique_ptr<char[]> padded = PaddedCopy(text);
-  const simdjson::padded_string_view json(
-      padded.get(), text.size(), text.size() + simdjson::SIMDJSON_PADDING);
+  PaddedCopy padded(text);
+  const simdjson::padded_string_view json(padded.data(), text.size(),
+                                          padded.size());
   simdjson::ondemand::document doc;
   simdjson::ondemand::array arr;
   if (AllocateParser(parser, text.size()) != simdjson::SUCCESS) return;
@@ -105,7 +126,7 @@ extern "C" __attribute__((visibility("default"))) void json_array_sort(
   const std::string_view column_ref = ViewOf(column);
   const bool same_field = order_ref == column_ref;
   const uint32_t topn = static_cast<uint32_t>(n);
-  FirstPerKey container(topn, desc, json.size());
+  FirstPerKey container(topn, desc, StringBufferOf(parser), text.size());
   for (auto ele : arr) {
     simdjson::ondemand::object obj;
     if (ele.get_object().get(obj) != simdjson::SUCCESS) continue;
@@ -126,8 +147,8 @@ extern "C" __attribute__((visibility("default"))) void json_array_sort(
   // peak memory down on a big document.
   static_assert(alignof(zelvora::internal::Pair) <=
                 __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-  container.Finish(padded.get(), text.size() + simdjson::SIMDJSON_PADDING);
-  padded.reset();
+  container.Finish(padded.data(), padded.size());
+  padded.Free();
 
   const size_t size = JoinedSize(container);
   char* buf = ctx->pool->Alloc(size);

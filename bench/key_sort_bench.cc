@@ -52,6 +52,7 @@ void SortPairs(benchmark::State& state, bool desc, bool lent) {
   std::vector<Pair> pairs;
   for (size_t i = 0; i < s.keys.size(); ++i) {
     pairs.push_back(MakePair(
+        s.bytes.data(),
         std::string_view(s.bytes).substr(s.keys[i].first, s.keys[i].second),
         std::string_view(s.bytes).substr(s.values[i].first, s.values[i].second),
         desc));
@@ -62,7 +63,7 @@ void SortPairs(benchmark::State& state, bool desc, bool lent) {
     state.PauseTiming();
     work = pairs;
     state.ResumeTiming();
-    kept = SortFirstPerKey(work.data(), work.size(), desc,
+    kept = SortFirstPerKey(work.data(), work.size(), desc, s.bytes.data(),
                            lent ? room.data() : nullptr);
     benchmark::DoNotOptimize(work.data());
   }

@@ -4,10 +4,11 @@
 // a build with simdjson's development checks, position stack) is not
 // checked at all, so that parsing would write through a null pointer. The
 // parser is therefore allocated here, before iterate(), and all of them are
-// checked. Those buffers are private members: an explicit instantiation may
-// name them (access is not checked there), so that a simdjson that renames
-// one or changes its type stops this file compiling rather than silently
-// dropping the check.
+// checked. The string buffer is also where the function's keys and values
+// lie, which it holds as places in it. Those buffers are private members: an
+// explicit instantiation may name them (access is not checked there), so that a
+// simdjson that renames one or changes its type stops this file compiling
+// rather than silently dropping the check.
 #include "allocate_parser.h"
 
 #include <cstdint>
@@ -49,6 +50,11 @@ simdjson::error_code AllocateParser(Parser& parser, size_t capacity) {
   }
   if (!allocated) throw std::bad_alloc();
   return error;
+}
+
+const char* StringBufferOf(const Parser& parser) {
+  return reinterpret_cast<const char*>(
+      (parser.*MemberOf(StringBuffer{})).get());
 }
 
 }  // namespace zelvora::internal

@@ -1,5 +1,6 @@
 // AllocateParser: readies a simdjson On-Demand parser for a text, throwing
-// std::bad_alloc when it cannot get its memory.
+// std::bad_alloc when it cannot get its memory; StringBufferOf: where it puts
+// the strings it decodes.
 #ifndef ZELVORA_INTERNAL_ALLOCATE_PARSER_H_
 #define ZELVORA_INTERNAL_ALLOCATE_PARSER_H_
 
@@ -14,6 +15,12 @@ namespace zelvora::internal {
 // too large, a kernel that cannot run here).
 simdjson::error_code AllocateParser(simdjson::ondemand::parser& parser,
                                     size_t capacity);
+
+// Where an allocated parser writes the strings it decodes, one after
+// another. A decoded string is never longer than its JSON text, so that the
+// strings of a text, each decoded once, lie within the buffer's first
+// text-size bytes.
+const char* StringBufferOf(const simdjson::ondemand::parser& parser);
 
 }  // namespace zelvora::internal
 

@@ -14,10 +14,11 @@ namespace zelvora::internal {
 
 // The size of the values joined with ",", so that the result is taken from
 // memory in one piece.
-inline size_t JoinedSize(const FirstPerKey& values) {
-  const size_t count = values.Size();
+inline size_t JoinedSize(const FirstPerKey& firsts) {
+  const FirstPerKey::Values values = firsts.Kept();
+  const size_t count = values.size();
   size_t size = count == 0 ? 0 : count - 1;  // the commas
-  for (size_t i = 0; i < count; ++i) size += values.Value(i).size();
+  for (size_t i = 0; i < count; ++i) size += values[i].size();
   return size;
 }
 
@@ -38,13 +39,14 @@ inline char* WriteBytes(char* to, std::string_view s) {
 }
 
 // Writes the values joined with "," at to.
-inline void WriteJoined(const FirstPerKey& values, char* to) {
-  const size_t count = values.Size();
+inline void WriteJoined(const FirstPerKey& firsts, char* to) {
+  const FirstPerKey::Values values = firsts.Kept();
+  const size_t count = values.size();
   for (size_t i = 0; i < count; ++i) {
     // The values lie in memory in arrival order, so in output
     // order each is a fresh cache line: ask for some ahead.
-    if (i + 16 < count) __builtin_prefetch(values.Value(i + 16).data());
-    to = WriteBytes(to, values.Value(i));
+    if (i + 16 < count) __builtin_prefetch(values[i + 16].data());
+    to = WriteBytes(to, values[i]);
     if (i + 1 < count) *to++ = ',';
   }
 }

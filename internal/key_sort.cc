@@ -15,8 +15,8 @@ static_assert(kRadixSortMin - 1 <= UINT16_MAX);
 
 class KeySort {
  public:
-  KeySort(Pair* pairs, size_t count, bool desc, Pair* room)
-      : pairs_(pairs), count_(count), desc_(desc), room_(room) {}
+  KeySort(Pair* pairs, size_t count, bool desc, const char* base, Pair* room)
+      : pairs_(pairs), count_(count), desc_(desc), base_(base), room_(room) {}
 
   size_t Run() {
     if (count_ >= kRadixSortMin) {
@@ -29,7 +29,7 @@ class KeySort {
 
  private:
   bool Before(const Pair& a, const Pair& b) const {
-    return KeyBefore(a, b, desc_);
+    return KeyBefore(a, b, desc_, base_);
   }
 
   // Each pair goes to a bucket by the bits of rank - lo (lo being the
@@ -81,14 +81,16 @@ class KeySort {
   // range already in order of those bits) are sorted in full and their
   // firsts appended at kept (see AppendFirsts). Returns where the next goes.
   // Most runs are of one pair, which goes straight across. Keys are read
-  // only for equal ranks, from memory that the sort has not brought near,
-  // so they are asked for some pairs ahead.
+  // only past their first 16 bytes, from memory that the sort has not
+  // brought near, so those of equal leading bytes are asked for some pairs
+  // ahead.
   Pair* KeepFirsts(Pair* first, Pair* last, uint64_t mask, Pair* kept) const {
     constexpr ptrdiff_t kAhead = 32;
     for (Pair* run = first; run != last;) {
-      if (last - run > kAhead && run[kAhead - 1].rank == run[kAhead].rank) {
-        __builtin_prefetch(run[kAhead - 1].key);
-        __builtin_prefetch(run[kAhead].key);
+      if (last - run > kAhead && run[kAhead].key_size > 16 &&
+          run[kAhead - 1].rank == run[kAhead].rank) {
+        __builtin_prefetch(base_ + run[kAhead - 1].key + 16);
+        __builtin_prefetch(base_ + run[kAhead].key + 16);
       }
       const uint64_t prefix = run->rank & mask;
       Pair* next = run + 1;
@@ -134,17 +136,15 @@ class KeySort {
     *end = pair;
   }
 
-  // Whether a and b hold the same key: a rank holds all of a key of up to
-  // eight bytes, so that only longer keys are compared past it, without a
-  // call up to 16.
-  static bool SameKey(const Pair& a, const Pair& b) {
-    if (a.rank != b.rank || a.key_size != b.key_size) return false;
-    if (a.key_size <= 8) return true;
-    if (a.key_size <= 16) {
-      return BigEndian(a.key + 8, a.key_size - 8) ==
-             BigEndian(b.key + 8, b.key_size - 8);
+  // Whether a and b hold the same key: the rank and the next number hold
+  // all of a key of up to 16 bytes, so that only longer keys are read.
+  bool SameKey(const Pair& a, const Pair& b) const {
+    if (a.rank != b.rank || a.next != b.next || a.key_size != b.key_size) {
+      return false;
     }
-    return std::memcmp(a.key + 8, b.key + 8, a.key_size - 8) == 0;
+    return a.key_size <= 16 ||
+           std::memcmp(base_ + a.key + 16, base_ + b.key + 16,
+                       a.key_size - 16) == 0;
   }
 
   // Copies the sorted [first, last) to kept, a place in pairs_ (not after
@@ -237,13 +237,15 @@ class KeySort {
   Pair* const pairs_;
   size_t count_;
   const bool desc_;
-  Pair* const room_;  // room for count_ pairs, or null
+  const char* const base_;  // where the keys lie
+  Pair* const room_;        // room for count_ pairs, or null
 };
 
 }  // namespace
 
-size_t SortFirstPerKey(Pair* pairs, size_t count, bool desc, Pair* room) {
-  return KeySort(pairs, count, desc, room).Run();
+size_t SortFirstPerKey(Pair* pairs, size_t count, bool desc, const char* base,
+                       Pair* room) {
+  return KeySort(pairs, count, desc, base, room).Run();
 }
 
 }  // namespace zelvora::internal

@@ -1,9 +1,11 @@
 // The key sort of json_array_sort: puts (key, value) pairs in output order,
 // ascending or descending by the keys' bytes, and keeps the first pair of
-// each key. Keys and values are views: the sort moves records, not bytes.
+// each key. Keys and values stay where they lie: the sort moves records,
+// not bytes.
 #ifndef ZELVORA_INTERNAL_KEY_SORT_H_
 #define ZELVORA_INTERNAL_KEY_SORT_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,16 +25,21 @@ constexpr size_t kRadixSortMin = 1024;
 // Most pairs whose bucket sort works in room on the stack, not the heap.
 constexpr size_t kBucketStackPairs = 64;
 
-// A key and its value, with the key's rank. Left uninitialized on purpose:
-// the sorts take room for many of them at once.
+// A key and its value, as places and sizes in the memory at a base that the
+// sort is given, with the key's first sixteen bytes as two numbers. Left
+// uninitialized on purpose: the sorts take room for many of them at once.
 struct Pair {
   uint64_t rank;  // see Rank
-  const char* key;
-  const char* value;
-  uint32_t key_size, value_size;
+  uint64_t next;  // see Next
+  uint32_t key, key_size;
+  uint32_t value, value_size;
 
-  std::string_view Key() const { return std::string_view(key, key_size); }
-  std::string_view Value() const { return std::string_view(value, value_size); }
+  std::string_view Key(const char* base) const {
+    return std::string_view(base + key, key_size);
+  }
+  std::string_view Value(const char* base) const {
+    return std::string_view(base + value, value_size);
+  }
 };
 
 // The n <= 8 bytes at p as a big-endian number, zero-filled on the right:
@@ -66,42 +73,73 @@ inline uint64_t Rank(std::string_view key, bool desc) {
   return desc ? ~rank : rank;
 }
 
-// key and value must fit the 32-bit sizes.
-inline Pair MakePair(std::string_view key, std::string_view value, bool desc) {
-  return Pair{Rank(key, desc), key.data(), value.data(),
+// The key's eight bytes after the first eight as a big-endian number,
+// zero-filled, not inverted: past equal ranks, it and the size order keys
+// of up to 16 bytes. One load: the eight bytes that end where those do (at
+// the key's end or its sixteenth byte), shifted past the rank's.
+inline uint64_t Next(std::string_view key) {
+  if (key.size() <= 8) return 0;
+  const size_t end = std::min<size_t>(key.size(), 16);
+  uint64_t next;
+  std::memcpy(&next, key.data() + end - 8, 8);
+  return __builtin_bswap64(next) << 8 * (16 - end);
+}
+
+// key and value lie at base, within its first 4 GiB.
+inline Pair MakePair(const char* base, std::string_view key,
+                     std::string_view value, bool desc) {
+  return Pair{Rank(key, desc),
+              Next(key),
+              static_cast<uint32_t>(key.data() - base),
               static_cast<uint32_t>(key.size()),
+              static_cast<uint32_t>(value.data() - base),
               static_cast<uint32_t>(value.size())};
 }
 
-// Output order of the keys: negative when a's comes first, 0 for equal keys.
-// Past equal ranks, keys of up to 16 bytes are told apart by their next
-// eight as numbers, without a call.
-inline int CompareKeys(const Pair& a, const Pair& b, bool desc) {
+// Output order of the keys at base: negative when a's comes first, 0 for
+// equal keys. Keys of up to 16 bytes are told apart by their numbers and
+// sizes alone, without reading them.
+inline int CompareKeys(const Pair& a, const Pair& b, bool desc,
+                       const char* base) {
   if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
   int c;
-  if (a.key_size <= 16 && b.key_size <= 16) {
-    const uint64_t next_a =
-        a.key_size <= 8 ? 0 : BigEndian(a.key + 8, a.key_size - 8);
-    const uint64_t next_b =
-        b.key_size <= 8 ? 0 : BigEndian(b.key + 8, b.key_size - 8);
-    c = next_a != next_b
-            ? (next_a < next_b ? -1 : 1)
-            : (a.key_size > b.key_size) - (a.key_size < b.key_size);
+  if (a.next != b.next) {
+    c = a.next < b.next ? -1 : 1;
+  } else if (a.key_size <= 16 && b.key_size <= 16) {
+    c = (a.key_size > b.key_size) - (a.key_size < b.key_size);
   } else {
-    c = a.Key().compare(b.Key());
+    c = a.Key(base).compare(b.Key(base));
   }
   return desc ? (c < 0) - (c > 0) : c;
 }
 
-inline bool KeyBefore(const Pair& a, const Pair& b, bool desc) {
-  return CompareKeys(a, b, desc) < 0;
+// The same order for keys a and b whose ranks are given, without the
+// sort's records: past equal ranks, keys of up to 16 bytes are told apart by
+// their next numbers and sizes, without a call.
+inline int CompareKeys(uint64_t rank_a, std::string_view a, uint64_t rank_b,
+                       std::string_view b, bool desc) {
+  if (rank_a != rank_b) return rank_a < rank_b ? -1 : 1;
+  int c;
+  if (a.size() <= 16 && b.size() <= 16) {
+    const uint64_t next_a = Next(a), next_b = Next(b);
+    c = next_a != next_b ? (next_a < next_b ? -1 : 1)
+                         : (a.size() > b.size()) - (a.size() < b.size());
+  } else {
+    c = a.compare(b);
+  }
+  return desc ? (c < 0) - (c > 0) : c;
 }
 
-// Sorts pairs[0, count) stably into output order and keeps the first pair
-// of each key at the front. Returns how many pairs are kept. room, when not
-// null, holds count pairs that the sort may overwrite, in place of the
-// second array it would otherwise take.
-size_t SortFirstPerKey(Pair* pairs, size_t count, bool desc,
+inline bool KeyBefore(const Pair& a, const Pair& b, bool desc,
+                      const char* base) {
+  return CompareKeys(a, b, desc, base) < 0;
+}
+
+// Sorts pairs[0, count), whose keys and values lie at base, stably into
+// output order and keeps the first pair of each key at the front. Returns
+// how many pairs are kept. room, when not null, holds count pairs that the
+// sort may overwrite, in place of the second array it would otherwise take.
+size_t SortFirstPerKey(Pair* pairs, size_t count, bool desc, const char* base,
                        Pair* room = nullptr);
 
 }  // namespace zelvora::internal

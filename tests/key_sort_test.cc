@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -165,18 +166,45 @@ KeyValues Expected(KeyValues pairs, bool desc) {
   return pairs;
 }
 
+// The pairs' keys and values one after another in one string, as a
+// parser's buffer holds them: the sort and FirstPerKey hold their places in
+// it.
+struct Laid {
+  std::string bytes;
+  std::vector<std::pair<std::string_view, std::string_view>> views;
+};
+
+Laid LaidOut(const KeyValues& pairs) {
+  Laid laid;
+  for (const auto& [key, value] : pairs) laid.bytes += key + value;
+  size_t at = 0;
+  for (const auto& [key, value] : pairs) {
+    const std::string_view bytes = laid.bytes;
+    laid.views.emplace_back(bytes.substr(at, key.size()),
+                            bytes.substr(at + key.size(), value.size()));
+    at += key.size() + value.size();
+  }
+  return laid;
+}
+
+// Records that no sort may read: room and spare bytes are filled with them.
+const Pair kGarbage{~uint64_t{0}, ~uint64_t{0}, UINT32_MAX,
+                    UINT32_MAX,   UINT32_MAX,   UINT32_MAX};
+
 // with_room: the sort is given a second array of its own, filled with
 // garbage, instead of taking one.
 KeyValues Sorted(const KeyValues& pairs, bool desc, bool with_room = false) {
+  const Laid laid = LaidOut(pairs);
+  const char* const base = laid.bytes.data();
   std::vector<Pair> records;
-  for (const auto& [key, value] : pairs) {
-    records.push_back(MakePair(key, value, desc));
+  for (const auto& [key, value] : laid.views) {
+    records.push_back(MakePair(base, key, value, desc));
   }
-  std::vector<Pair> room(records.size(), MakePair("room", "room", desc));
-  records.resize(SortFirstPerKey(records.data(), records.size(), desc,
+  std::vector<Pair> room(records.size(), kGarbage);
+  records.resize(SortFirstPerKey(records.data(), records.size(), desc, base,
                                  with_room ? room.data() : nullptr));
   KeyValues sorted;
-  for (const Pair& p : records) sorted.emplace_back(p.Key(), p.Value());
+  for (const Pair& p : records) sorted.emplace_back(p.Key(base), p.Value(base));
   return sorted;
 }
 
@@ -257,16 +285,17 @@ TEST(FirstPerKey, NBestAsTheyCome) {
     for (const uint32_t n : ns) {
       const size_t m = std::min<size_t>(n, 2 * kRadixSortMin);
       for (const size_t count :
-           {size_t{0}, size_t{1}, m, m + 1, 2 * m - (m != 0), 2 * m, 2 * m + 1,
-            5 * m + 3}) {
+           {size_t{0}, size_t{1}, size_t{FirstPerKey::kKeptInOrderMax}, m,
+            m + 1, 2 * m - (m != 0), 2 * m, 2 * m + 1, 5 * m + 3}) {
         SCOPED_TRACE(std::string(kind.name) + ", n " + std::to_string(n) +
                      ", " + std::to_string(count) + " pairs");
         Rng rng(count);
         const KeyValues pairs = Numbered(kind.keys(rng, count));
+        const Laid laid = LaidOut(pairs);
         for (const bool desc : {false, true}) {
           SCOPED_TRACE(desc ? "descending" : "ascending");
-          FirstPerKey firsts(n, desc, 0);
-          for (const auto& [key, value] : pairs) firsts.Add(key, value);
+          FirstPerKey firsts(n, desc, laid.bytes.data(), laid.bytes.size());
+          for (const auto& [key, value] : laid.views) firsts.Add(key, value);
           firsts.Finish();
           KeyValues want = Expected(pairs, desc);
           if (want.size() > n) want.resize(n);
@@ -280,20 +309,26 @@ TEST(FirstPerKey, NBestAsTheyCome) {
   }
 }
 
-// Spare bytes just too few for the pairs (the sort takes its own room) and
-// just enough (it works in them), filled with garbage: the result is the
-// one without spare bytes.
+// Spare bytes just too few for the sort's records (it takes its own room
+// for them), just enough for them (it takes its own second array) and just
+// too few and enough for both, filled with garbage: the result is the one
+// without spare bytes.
 TEST(FirstPerKey, FinishInSpareBytes) {
   for (const Kind& kind : kKinds) {
     for (const size_t count : {kRadixSortMin - 1, 4 * kRadixSortMin}) {
       Rng rng(count);
       const KeyValues pairs = Numbered(kind.keys(rng, count));
-      for (const size_t spare_pairs : {count - 1, count}) {
+      const Laid laid = LaidOut(pairs);
+      for (const size_t spare_pairs :
+           {count - 1, count, 2 * count - 1, 2 * count}) {
         SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(count) +
                      " pairs, spare bytes for " + std::to_string(spare_pairs));
-        std::vector<Pair> spare(spare_pairs, MakePair("spare", "spare", true));
-        FirstPerKey plain(UINT32_MAX, true, 0), in_spare(UINT32_MAX, true, 0);
-        for (const auto& [key, value] : pairs) {
+        std::vector<Pair> spare(spare_pairs, kGarbage);
+        FirstPerKey plain(UINT32_MAX, true, laid.bytes.data(),
+                          laid.bytes.size());
+        FirstPerKey in_spare(UINT32_MAX, true, laid.bytes.data(),
+                             laid.bytes.size());
+        for (const auto& [key, value] : laid.views) {
           plain.Add(key, value);
           in_spare.Add(key, value);
         }

@@ -119,7 +119,9 @@ Outcome SortJsonbToText(const JsonbContainer* root, uint32 size,
                         const JsonbFields& fields, int32_t n, bool desc,
                         text** result) noexcept {
   try {
-    FirstPerKey values(static_cast<uint32_t>(n), desc, size);
+    // The pairs lie in the binary form: the keys and values are its bytes.
+    FirstPerKey values(static_cast<uint32_t>(n), desc,
+                       reinterpret_cast<const char*>(root), size);
     if (AddJsonbPairs(root, fields.order, fields.column, values)) {
       values.Finish();
     }

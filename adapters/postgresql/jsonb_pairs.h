@@ -18,8 +18,10 @@
 
 #include "internal/first_per_key.h"
 
-// Adds the pairs of the value at root to values; false, adding none, when
-// the value is not an array (the function's answer is then '').
+// Adds the pairs of the value at root to values, whose span must be the
+// value's binary form (the keys and values are views into it); false,
+// adding none, when the value is not an array (the function's answer is
+// then '').
 bool AddJsonbPairs(const JsonbContainer* root, std::string_view order,
                    std::string_view column,
                    zelvora::internal::FirstPerKey& values);
