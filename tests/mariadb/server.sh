@@ -8,6 +8,8 @@
 # directory that holds a copy of the module (and of Spider's), and the
 # function registered: CREATE FUNCTION json_array_sort ... SONAME.
 
+source "$(dirname "${BASH_SOURCE[0]}")/../support/server_logs.sh"
+
 mdb_tmp=$(mktemp -d "${TMPDIR:-/tmp}/json_array_sort_mdb.XXXXXX")
 chmod 755 "$mdb_tmp"
 mdb_servers=()
@@ -104,13 +106,8 @@ start_server() {
 
 # Fails when a server's log shows a crash or a failed assertion.
 check_logs() {
-  local name status=0
-  for name in "${mdb_servers[@]}"; do
-    if grep -E 'got signal|Assertion|crashed|mysqld_stack_trace|Out of memory' \
-      "$mdb_tmp/$name/error.log"; then
-      echo "server $name: its log shows a crash (above)"
-      status=1
-    fi
-  done
-  return $status
+  local name logs=()
+  for name in "${mdb_servers[@]}"; do logs+=("$mdb_tmp/$name/error.log"); done
+  logs_show_no_crash 'got signal|Assertion|crashed|mysqld_stack_trace|Out of memory' \
+    "the server crashed" "${logs[@]}"
 }

@@ -8,6 +8,8 @@
 # socket in its own directory, $pg_tmp/NAME, with port 5432, and on no TCP
 # port.
 
+source "$(dirname "${BASH_SOURCE[0]}")/../support/server_logs.sh"
+
 pg_tmp=$(mktemp -d "${TMPDIR:-/tmp}/json_array_sort_pg.XXXXXX")
 chmod 755 "$pg_tmp"
 pg_servers=()
@@ -59,13 +61,8 @@ start_server() {
 
 # Fails when a server's log shows a backend that crashed.
 check_logs() {
-  local name status=0
-  for name in "${pg_servers[@]}"; do
-    if grep -E 'terminated by signal|exited with exit code|PANIC|TRAP:' \
-      "$pg_tmp/$name/log"; then
-      echo "server $name: a backend crashed (log above)"
-      status=1
-    fi
-  done
-  return $status
+  local name logs=()
+  for name in "${pg_servers[@]}"; do logs+=("$pg_tmp/$name/log"); done
+  logs_show_no_crash 'terminated by signal|exited with exit code|PANIC|TRAP:' \
+    "a backend crashed" "${logs[@]}"
 }
