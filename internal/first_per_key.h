@@ -130,7 +130,8 @@ class FirstPerKey {
   bool BeforeBar(std::string_view key) const {
     const uint64_t rank = Rank(key, desc_);
     if (rank != bar_rank_) return rank < bar_rank_;
-    return CompareKeys(rank, key, rank, KeyOf(held_[n_ - 1]), desc_) < 0;
+    const std::string_view bar = KeyOf(held_[n_ - 1]);
+    return CompareEqualRanks(Next(key), key, Next(bar), bar, desc_) < 0;
   }
 
   // More room for the pairs held: at first the guess, then twice as much.
@@ -176,10 +177,13 @@ class FirstPerKey {
   __attribute__((noinline)) size_t PlaceAmongEqualRanks(uint64_t rank,
                                                         const Held& pair,
                                                         size_t at) const {
+    const std::string_view key = KeyOf(pair);
+    const uint64_t next = Next(key);
     int c = 1;
-    while (at > 0 && rank == ranks_[at - 1] &&
-           (c = CompareKeys(rank, KeyOf(pair), rank, KeyOf(held_[at - 1]),
-                            desc_)) < 0) {
+    while (at > 0 && rank == ranks_[at - 1]) {
+      const std::string_view held = KeyOf(held_[at - 1]);
+      c = CompareEqualRanks(next, key, Next(held), held, desc_);
+      if (c >= 0) break;
       --at;
     }
     return c == 0 ? kKeyHeld : at;

@@ -96,38 +96,29 @@ inline Pair MakePair(const char* base, std::string_view key,
               static_cast<uint32_t>(value.size())};
 }
 
-// Output order of the keys at base: negative when a's comes first, 0 for
-// equal keys. Keys of up to 16 bytes are told apart by their numbers and
-// sizes alone, without reading them.
-inline int CompareKeys(const Pair& a, const Pair& b, bool desc,
-                       const char* base) {
-  if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
+// Output order of keys a and b of equal ranks, whose Next numbers are
+// next_a and next_b: negative when a comes first, 0 for equal keys. Keys of
+// up to 16 bytes are told apart by their numbers and sizes alone, without
+// reading them.
+inline int CompareEqualRanks(uint64_t next_a, std::string_view a,
+                             uint64_t next_b, std::string_view b, bool desc) {
   int c;
-  if (a.next != b.next) {
-    c = a.next < b.next ? -1 : 1;
-  } else if (a.key_size <= 16 && b.key_size <= 16) {
-    c = (a.key_size > b.key_size) - (a.key_size < b.key_size);
-  } else {
-    c = a.Key(base).compare(b.Key(base));
-  }
-  return desc ? (c < 0) - (c > 0) : c;
-}
-
-// The same order for keys a and b whose ranks are given, without the
-// sort's records: past equal ranks, keys of up to 16 bytes are told apart by
-// their next numbers and sizes, without a call.
-inline int CompareKeys(uint64_t rank_a, std::string_view a, uint64_t rank_b,
-                       std::string_view b, bool desc) {
-  if (rank_a != rank_b) return rank_a < rank_b ? -1 : 1;
-  int c;
-  if (a.size() <= 16 && b.size() <= 16) {
-    const uint64_t next_a = Next(a), next_b = Next(b);
-    c = next_a != next_b ? (next_a < next_b ? -1 : 1)
-                         : (a.size() > b.size()) - (a.size() < b.size());
+  if (next_a != next_b) {
+    c = next_a < next_b ? -1 : 1;
+  } else if (a.size() <= 16 && b.size() <= 16) {
+    c = (a.size() > b.size()) - (a.size() < b.size());
   } else {
     c = a.compare(b);
   }
   return desc ? (c < 0) - (c > 0) : c;
+}
+
+// Output order of the keys at base: negative when a's comes first, 0 for
+// equal keys.
+inline int CompareKeys(const Pair& a, const Pair& b, bool desc,
+                       const char* base) {
+  if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
+  return CompareEqualRanks(a.next, a.Key(base), b.next, b.Key(base), desc);
 }
 
 inline bool KeyBefore(const Pair& a, const Pair& b, bool desc,
