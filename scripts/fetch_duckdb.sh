@@ -20,9 +20,9 @@ cache=${ZELVORA_DUCKDB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zelvora-udf/duckdb
 # package) from the package into CACHE/DIR, by their base names, into
 # include/ for headers and lib/ for libraries.
 fetch() {
-  local spec=$1 dir=$cache/$2
+  local package=$1 dir=$cache/$2
   shift 2
-  local stamp=$dir/.${spec//[@\/]/_}.integrity
+  local stamp=$dir/.${package//[@\/]/_}.integrity
   local expected
   if [ -s "$stamp" ]; then
     local present=1 f
@@ -31,14 +31,14 @@ fetch() {
     done
     [ $present = 1 ] && return 0
   fi
-  expected=$(npm view "$spec" dist.integrity)
+  expected=$(npm view "$package" dist.integrity)
   if [ -z "$expected" ]; then
-    echo "fetch_duckdb: no integrity for $spec from the registry" >&2
+    echo "fetch_duckdb: no integrity for $package from the registry" >&2
     return 1
   fi
   local work
   work=$(mktemp -d)
-  (cd "$work" && npm pack --silent "$spec" >/dev/null)
+  (cd "$work" && npm pack --silent "$package" >/dev/null)
   local tarball
   tarball=$(ls "$work"/*.tgz)
   local actual
@@ -47,7 +47,7 @@ fetch() {
     process.stdout.write(require("crypto").createHash("sha512")
       .update(data).digest("base64"));' "$tarball")
   if [ "$actual" != "$expected" ]; then
-    echo "fetch_duckdb: $spec: integrity $actual, the registry says" \
+    echo "fetch_duckdb: $package: integrity $actual, the registry says" \
       "$expected" >&2
     rm -rf "$work"
     return 1
@@ -61,7 +61,7 @@ fetch() {
   done
   echo "$expected" >"$stamp"
   rm -rf "$work"
-  echo "fetch_duckdb: $spec in $dir"
+  echo "fetch_duckdb: $package in $dir"
 }
 
 place() {
