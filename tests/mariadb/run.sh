@@ -49,7 +49,11 @@ case "$suite" in
     start_server main
     export ROWS_DIR=$mdb_tmp/rows
     make_rows "$ROWS_DIR"
-    export SAMPLES_DIR=$here/../../samples MAIN_SOCKET=$mdb_tmp/main/sock
+    # The server reads the sample itself (LOAD_FILE), as its own user, who
+    # may not enter the source tree: a copy where it reads the rows.
+    export SAMPLES_DIR=$mdb_tmp/samples MAIN_SOCKET=$mdb_tmp/main/sock
+    mkdir -p "$SAMPLES_DIR"
+    cp "$here/../../samples/orders.json" "$SAMPLES_DIR/"
     regress arguments charsets large sessions rows || status=1
     ;;
   spider)
