@@ -17,7 +17,7 @@ done
 # is wanted, and one is missing or their versions differ, both are installed
 # (or brought up to date) together.
 installed_version() {
-  dpkg-query -W -f='${Status} ${Version}' "$1" 2>/dev/null |
+  { dpkg-query -W -f='${Status} ${Version}' "$1" 2>/dev/null || true; } |
     sed -n 's/^install ok installed //p'
 }
 if printf '%s\n' "${packages[@]}" |

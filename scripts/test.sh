@@ -22,7 +22,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh libclang-rt-14-dev valgrind postgresql-15 \
   postgresql-server-dev-15 mariadb-server libmariadbd-dev \
   mariadb-plugin-spider mariadb-client mariadb-test
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 build() {
   cmake --preset "$1"
