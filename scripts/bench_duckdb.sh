@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
+scripts/setup.sh --duckdb libgtest-dev
 build=build/duckdbbench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZELVORA_BUILD_TESTS=ON
 cmake --build "$build" -j "$(nproc)" --target json_array_sort_duckdb \

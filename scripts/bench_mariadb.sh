@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh mariadb-server libmariadbd-dev mariadb-client
+scripts/setup.sh libgtest-dev mariadb-server libmariadbd-dev mariadb-client
 build=build/mdbbench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZELVORA_BUILD_TESTS=ON
 cmake --build "$build" -j "$(nproc)" --target json_array_sort_mariadb \

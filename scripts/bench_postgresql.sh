@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh postgresql-15 postgresql-server-dev-15
+scripts/setup.sh libgtest-dev postgresql-15 postgresql-server-dev-15
 build=build/pgbench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZELVORA_BUILD_TESTS=ON
 cmake --build "$build" -j "$(nproc)" --target json_array_sort_postgresql \

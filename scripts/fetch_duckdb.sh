@@ -12,57 +12,18 @@
 # in the cache, with the integrity it was checked against, is not fetched
 # again.
 # Usage: scripts/fetch_duckdb.sh
-set -euo pipefail
+source "$(dirname "$0")/lib/steps.sh"
 
 cache=${ZELVORA_DUCKDB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zelvora-udf/duckdb}
 
-# fetch PACKAGE@VERSION DIR FILE...: extracts FILE... (paths inside the
-# package) from the package into CACHE/DIR, by their base names, into
-# include/ for headers and lib/ for libraries.
-fetch() {
-  local package=$1 dir=$cache/$2
-  shift 2
-  local stamp=$dir/.${package//[@\/]/_}.integrity
-  local expected
-  if [ -s "$stamp" ]; then
-    local present=1 f
-    for f in "$@"; do
-      [ -e "$dir/$(place "$f")/$(basename "$f")" ] || present=0
-    done
-    [ $present = 1 ] && return 0
-  fi
-  expected=$(npm view "$package" dist.integrity)
-  if [ -z "$expected" ]; then
-    echo "fetch_duckdb: no integrity for $package from the registry" >&2
-    return 1
-  fi
-  local work
-  work=$(mktemp -d)
-  (cd "$work" && npm pack --silent "$package" >/dev/null)
-  local tarball
-  tarball=$(ls "$work"/*.tgz)
-  local actual
-  actual=sha512-$(node -e '
-    const data = require("fs").readFileSync(process.argv[1]);
-    process.stdout.write(require("crypto").createHash("sha512")
-      .update(data).digest("base64"));' "$tarball")
-  if [ "$actual" != "$expected" ]; then
-    echo "fetch_duckdb: $package: integrity $actual, the registry says" \
-      "$expected" >&2
-    rm -rf "$work"
-    return 1
-  fi
-  local members=() f
-  for f in "$@"; do members+=("package/$f"); done
-  tar -xzf "$tarball" -C "$work" "${members[@]}"
-  for f in "$@"; do
-    mkdir -p "$dir/$(place "$f")"
-    mv "$work/package/$f" "$dir/$(place "$f")/"
-  done
-  echo "$expected" >"$stamp"
-  rm -rf "$work"
-  echo "fetch_duckdb: $package in $dir"
-}
+# The packages: PACKAGE@VERSION DIR FILE..., FILE... being paths inside the
+# package, kept in CACHE/DIR by their base names, in include/ for headers and
+# lib/ for libraries.
+packages=(
+  "duckdb@1.4.4 1.4.4 src/duckdb/src/include/duckdb.h src/duckdb/src/include/duckdb_extension.h"
+  "@duckdb/node-bindings-linux-x64@1.4.4-r.4 1.4.4 libduckdb.so"
+  "@duckdb/node-bindings-linux-x64@1.5.6-r.1 1.5.6 libduckdb.so"
+)
 
 place() {
   case "$1" in
@@ -71,7 +32,61 @@ place() {
   esac
 }
 
-fetch duckdb@1.4.4 1.4.4 src/duckdb/src/include/duckdb.h \
-  src/duckdb/src/include/duckdb_extension.h
-fetch @duckdb/node-bindings-linux-x64@1.4.4-r.4 1.4.4 libduckdb.so
-fetch @duckdb/node-bindings-linux-x64@1.5.6-r.1 1.5.6 libduckdb.so
+# present PACKAGE DIR FILE...: whether the cache holds every FILE of PACKAGE,
+# fetched and checked before.
+present() {
+  local package=$1 dir=$cache/$2 f
+  shift 2
+  [ -s "$dir/.${package//[@\/]/_}.integrity" ] || return 1
+  for f in "$@"; do
+    [ -e "$dir/$(place "$f")/$(basename "$f")" ] || return 1
+  done
+}
+
+# fetch PACKAGE DIR FILE...: fetches PACKAGE, checks it against the
+# registry's integrity and puts its FILEs into the cache.
+fetch() {
+  local package=$1 dir=$cache/$2
+  shift 2
+  local expected work tarball actual f
+  expected=$(npm view "$package" dist.integrity)
+  if [ -z "$expected" ]; then
+    echo "$steps_script: the registry gave no integrity for $package" >&2
+    return 1
+  fi
+  work=$(mktemp -d)
+  quietly npm pack --pack-destination "$work" "$package"
+  tarball=$(ls "$work"/*.tgz)
+  actual=sha512-$(node -e '
+    const data = require("fs").readFileSync(process.argv[1]);
+    process.stdout.write(require("crypto").createHash("sha512")
+      .update(data).digest("base64"));' "$tarball")
+  if [ "$actual" != "$expected" ]; then
+    echo "$steps_script: $package: integrity $actual, the registry says" \
+      "$expected" >&2
+    rm -rf "$work"
+    return 1
+  fi
+  local members=()
+  for f in "$@"; do members+=("package/$f"); done
+  tar -xzf "$tarball" -C "$work" "${members[@]}"
+  for f in "$@"; do
+    mkdir -p "$dir/$(place "$f")"
+    mv "$work/package/$f" "$dir/$(place "$f")/"
+  done
+  echo "$expected" >"$dir/.${package//[@\/]/_}.integrity"
+  rm -rf "$work"
+}
+
+needed=()
+for entry in "${packages[@]}"; do
+  # shellcheck disable=SC2086
+  present $entry || needed+=("$entry")
+done
+if [ ${#needed[@]} -gt 0 ]; then
+  echo "$steps_script: fetching from npm into $cache: ${needed[*]%% *}"
+  for entry in "${needed[@]}"; do
+    # shellcheck disable=SC2086
+    fetch $entry
+  done
+fi

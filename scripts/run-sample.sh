@@ -2,7 +2,7 @@
 # Builds the UDF library and the reference host, then sorts the sample file:
 # the items of samples/orders.json ordered by customer, and the customers of
 # the three latest orders.
-set -euo pipefail
+source "$(dirname "$0")/lib/steps.sh"
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh

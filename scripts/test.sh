@@ -13,13 +13,14 @@
 # of the project's own, so release, asan and valgrind run them; tsan leaves
 # them out, as it reports races inside libduckdb.so, whose synchronization
 # it cannot see.
-set -euo pipefail
+source "$(dirname "$0")/lib/steps.sh"
 cd "$(dirname "$0")/.."
 
-# libFuzzer for the fuzz target, valgrind for the memcheck run, the
-# PostgreSQL server and its headers for the extension, the MariaDB server,
-# its UDF headers, Spider, the client and mysqltest for the module.
-scripts/setup.sh libclang-rt-14-dev valgrind postgresql-15 \
+# DuckDB for its extension's tests, GoogleTest, clang and libFuzzer for the
+# fuzz target, valgrind for the memcheck run, the PostgreSQL server and its
+# headers for the extension, the MariaDB server, its UDF headers, Spider,
+# the client and mysqltest for the module.
+scripts/setup.sh --duckdb libgtest-dev clang libclang-rt-14-dev valgrind postgresql-15 \
   postgresql-server-dev-15 mariadb-server libmariadbd-dev \
   mariadb-plugin-spider mariadb-client mariadb-test
 jobs=${JOBS:-$(nproc)}
