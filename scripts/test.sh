@@ -16,10 +16,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# libFuzzer for the fuzz target, valgrind for the memcheck run, the
-# PostgreSQL server and its headers for the extension, the MariaDB server,
-# its UDF headers, Spider, the client and mysqltest for the module.
-scripts/setup.sh libclang-rt-14-dev valgrind postgresql-15 \
+# libFuzzer for the fuzz target, valgrind for the memcheck run, Ninja for
+# the SDK example's build with it, the PostgreSQL server and its headers for
+# the extension, the MariaDB server, its UDF headers, Spider, the client and
+# mysqltest for the module.
+scripts/setup.sh libclang-rt-14-dev valgrind ninja-build postgresql-15 \
   postgresql-server-dev-15 mariadb-server libmariadbd-dev \
   mariadb-plugin-spider mariadb-client mariadb-test
 jobs=${JOBS:-$(nproc)}
