@@ -51,7 +51,7 @@ set(faults "")
 # Adds the line "<file> <verb> <names><text...>" to faults, when NAMES (a
 # variable) holds any.
 macro(fault names verb)
-  if(${names})
+  if(NOT "${${names}}" STREQUAL "")  # a function may be called n or off
     list(JOIN ${names} ", " joined)
     string(CONCAT text ${ARGN})
     string(APPEND faults "\n${file} ${verb} ${joined}${text}")

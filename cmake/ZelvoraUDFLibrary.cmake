@@ -15,7 +15,7 @@ set_property(GLOBAL PROPERTY ZELVORA_UDF_CHECK
 
 function(zelvora_add_udf name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FUNCTIONS;SOURCES")
-  if(NOT arg_FUNCTIONS OR NOT arg_SOURCES)
+  if("${arg_FUNCTIONS}" STREQUAL "" OR "${arg_SOURCES}" STREQUAL "")
     message(FATAL_ERROR "zelvora_add_udf(${name}) needs FUNCTIONS and SOURCES")
   endif()
   add_library(${name} SHARED ${arg_SOURCES})
