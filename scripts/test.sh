@@ -17,10 +17,12 @@ source "$(dirname "$0")/lib/steps.sh"
 cd "$(dirname "$0")/.."
 
 # DuckDB for its extension's tests, GoogleTest, clang and libFuzzer for the
-# fuzz target, valgrind for the memcheck run, the PostgreSQL server and its
-# headers for the extension, the MariaDB server, its UDF headers, Spider,
-# the client and mysqltest for the module.
-scripts/setup.sh --duckdb libgtest-dev clang libclang-rt-14-dev valgrind postgresql-15 \
+# fuzz target, valgrind for the memcheck run, Ninja for the SDK example's
+# build with it, the PostgreSQL server and its headers for the extension,
+# the MariaDB server, its UDF headers, Spider, the client and mysqltest for
+# the module.
+scripts/setup.sh --duckdb libgtest-dev clang libclang-rt-14-dev valgrind \
+  ninja-build postgresql-15 \
   postgresql-server-dev-15 mariadb-server libmariadbd-dev \
   mariadb-plugin-spider mariadb-client mariadb-test
 jobs=${JOBS:-$(nproc)}

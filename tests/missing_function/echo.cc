@@ -1,5 +1,6 @@
-// Two functions of the UDF shape that return their argument: echo with the
-// C linkage that a UDF needs, and shout without it.
+// Functions of the UDF shape that return their argument, and data: echo
+// with the C linkage and the visibility that a UDF needs, shout without C
+// linkage, whisper without visibility, and limit, which is no function.
 #include "udf/zelvora_udf.h"
 
 using zelvora::base::StringRef;
@@ -14,4 +15,12 @@ extern "C" __attribute__((visibility("default"))) void echo(UDFContext*,
 __attribute__((visibility("default"))) void shout(UDFContext*, StringRef* s,
                                                   StringRef* out) {
   *out = *s;
+}
+
+extern "C" void whisper(UDFContext*, StringRef* s, StringRef* out) {
+  *out = *s;
+}
+
+extern "C" {
+__attribute__((visibility("default"))) int limit = 3;
 }
