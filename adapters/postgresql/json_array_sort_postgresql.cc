@@ -2,16 +2,15 @@
 // json_array_sort, which offers the UDF json_array_sort as the SQL functions
 //
 //   json_array_sort(json_array text,  sort_field text, value_field text,
-//                   n integer DEFAULT -1, descending boolean DEFAULT false)
-//   json_array_sort(json_array text,  sort_field text, value_field text,
-//                   n bigint, descending boolean DEFAULT false)
+//                   n bigint DEFAULT -1, descending boolean DEFAULT false)
 //   json_array_sort(json_array json,  ...)  -- its text as it is
 //   json_array_sort(json_array jsonb, ...)  -- as on jsonb's own text form
 //     -> text
 //
-// all IMMUTABLE STRICT PARALLEL SAFE (json_array_sort--1.1.sql; version 1.0
-// has the integer forms only, json_array_sort--1.0--1.1.sql adds the bigint
-// ones). PostgreSQL
+// and, with n integer, as json_array_sort_int4: version 1.0's functions,
+// under the name that updating to 1.1 gives them, which what was built on
+// 1.0 keeps calling. All are IMMUTABLE STRICT PARALLEL SAFE
+// (json_array_sort--1.1.sql, json_array_sort--1.0--1.1.sql). PostgreSQL
 // is the host here: each call gets a ByteMemoryPool of its own, the UDF's
 // result is copied into a text datum of the call's memory context, and the
 // pool is released before the function returns. The arguments become the
@@ -21,7 +20,7 @@
 //   - text that is not a JSON array gives '';
 //   - n is read as the UDF reads it, an unsigned 32-bit count: negative means
 //     all; a bigint n outside the 32-bit range is an error naming
-//     json_array_sort;
+//     json_array_sort (SQLSTATE 22003);
 //   - in a database whose encoding is not UTF-8, the text arguments are
 //     converted to UTF-8 and the result back; a result that the database
 //     encoding cannot hold is PostgreSQL's conversion error;
@@ -252,26 +251,30 @@ Datum SortJsonb(FunctionCallInfo fcinfo, int32 n) {
 
 extern "C" {
 
-// json_array_sort(text or json, ...): the document's bytes as they are.
-PG_FUNCTION_INFO_V1(json_array_sort_text);
-PGDLLEXPORT Datum json_array_sort_text(PG_FUNCTION_ARGS) {
-  return SortJson(fcinfo, Utf8Argument(fcinfo, 0), PG_GETARG_INT32(3));
-}
-
+// json_array_sort(text or json, ..., n bigint, ...): the document's bytes
+// as they are.
 PG_FUNCTION_INFO_V1(json_array_sort_text_int8);
 PGDLLEXPORT Datum json_array_sort_text_int8(PG_FUNCTION_ARGS) {
   return SortJson(fcinfo, Utf8Argument(fcinfo, 0), Int8Count(fcinfo));
 }
 
-// json_array_sort(jsonb, ...).
-PG_FUNCTION_INFO_V1(json_array_sort_jsonb);
-PGDLLEXPORT Datum json_array_sort_jsonb(PG_FUNCTION_ARGS) {
-  return SortJsonb(fcinfo, PG_GETARG_INT32(3));
-}
-
+// json_array_sort(jsonb, ..., n bigint, ...).
 PG_FUNCTION_INFO_V1(json_array_sort_jsonb_int8);
 PGDLLEXPORT Datum json_array_sort_jsonb_int8(PG_FUNCTION_ARGS) {
   return SortJsonb(fcinfo, Int8Count(fcinfo));
+}
+
+// json_array_sort_int4(text or json, ..., n integer, ...), 1.0's
+// json_array_sort.
+PG_FUNCTION_INFO_V1(json_array_sort_text);
+PGDLLEXPORT Datum json_array_sort_text(PG_FUNCTION_ARGS) {
+  return SortJson(fcinfo, Utf8Argument(fcinfo, 0), PG_GETARG_INT32(3));
+}
+
+// json_array_sort_int4(jsonb, ..., n integer, ...).
+PG_FUNCTION_INFO_V1(json_array_sort_jsonb);
+PGDLLEXPORT Datum json_array_sort_jsonb(PG_FUNCTION_ARGS) {
+  return SortJsonb(fcinfo, PG_GETARG_INT32(3));
 }
 
 }  // extern "C"

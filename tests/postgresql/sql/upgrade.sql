@@ -50,6 +50,15 @@ SELECT json_array_sort(doc::text, 'k', 'v', n::bigint) AS "text",
 FROM docs ORDER BY id;
 SELECT json_array_sort(doc, 'k', 'v', 2147483648) FROM docs;
 
+-- A dump of the updated database restores into a database that installs
+-- 1.1 at once, the view built on 1.0 included.
+CREATE DATABASE json_array_sort_restored;
+\! "$PG_BINDIR/pg_dump" -d json_array_sort_upgrade | "$PG_BINDIR/psql" -X -q -v ON_ERROR_STOP=1 -d json_array_sort_restored >/dev/null
+\c json_array_sort_restored
+SELECT extversion FROM pg_extension WHERE extname = 'json_array_sort';
+SELECT * FROM firsts ORDER BY id;
+\c json_array_sort_upgrade
+
 -- The same functions as where 1.1 was installed at once.
 SELECT string_agg(format('%s %s %s %s%s%s', p.oid::regprocedure,
                          pg_get_function_arguments(p.oid), p.prosrc,
@@ -75,3 +84,4 @@ JOIN pg_extension e ON d.refclassid = 'pg_extension'::regclass
 WHERE e.extname = 'json_array_sort';
 
 DROP DATABASE json_array_sort_upgrade;
+DROP DATABASE json_array_sort_restored;
