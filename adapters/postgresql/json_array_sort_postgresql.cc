@@ -2,12 +2,15 @@
 // json_array_sort, which offers the UDF json_array_sort as the SQL functions
 //
 //   json_array_sort(json_array text,  sort_field text, value_field text,
-//                   n integer DEFAULT -1, descending boolean DEFAULT false)
+//                   n bigint DEFAULT -1, descending boolean DEFAULT false)
 //   json_array_sort(json_array json,  ...)  -- its text as it is
 //   json_array_sort(json_array jsonb, ...)  -- as on jsonb's own text form
 //     -> text
 //
-// all IMMUTABLE STRICT PARALLEL SAFE (json_array_sort--1.0.sql). PostgreSQL
+// and, with n integer, as json_array_sort_int4: version 1.0's functions,
+// under the name that updating to 1.1 gives them, which what was built on
+// 1.0 keeps calling. All are IMMUTABLE STRICT PARALLEL SAFE
+// (json_array_sort--1.1.sql, json_array_sort--1.0--1.1.sql). PostgreSQL
 // is the host here: each call gets a ByteMemoryPool of its own, the UDF's
 // result is copied into a text datum of the call's memory context, and the
 // pool is released before the function returns. The arguments become the
@@ -16,7 +19,8 @@
 //   - a NULL argument gives NULL (STRICT: the function is not called);
 //   - text that is not a JSON array gives '';
 //   - n is read as the UDF reads it, an unsigned 32-bit count: negative means
-//     all;
+//     all; a bigint n outside the 32-bit range is an error naming
+//     json_array_sort (SQLSTATE 22003);
 //   - in a database whose encoding is not UTF-8, the text arguments are
 //     converted to UTF-8 and the result back; a result that the database
 //     encoding cannot hold is PostgreSQL's conversion error;
@@ -182,12 +186,24 @@ void Raise(Outcome outcome, uint32 size) {
   }
 }
 
-// The UDF's answer for json, the text of argument 0, under the other
+// n of a bigint form, argument 3, as the UDF takes it: the error of the
+// statement when it is outside the 32-bit range.
+int32 Int8Count(FunctionCallInfo fcinfo) {
+  const int64 n = PG_GETARG_INT64(3);
+  if (n < PG_INT32_MIN || n > PG_INT32_MAX) {
+    ereport(ERROR, (errcode(ERRCODE_NUMERIC_VALUE_OUT_OF_RANGE),
+                    errmsg("json_array_sort: n must be from -2147483648 to "
+                           "2147483647, not " INT64_FORMAT,
+                           n)));
+  }
+  return static_cast<int32>(n);
+}
+
+// The UDF's answer for json, the text of argument 0, with n and the other
 // arguments of the call.
-Datum SortJson(FunctionCallInfo fcinfo, Utf8 json) {
+Datum SortJson(FunctionCallInfo fcinfo, Utf8 json, int32 n) {
   const Utf8 order = Utf8Argument(fcinfo, 1);
   const Utf8 column = Utf8Argument(fcinfo, 2);
-  const int32 n = PG_GETARG_INT32(3);
   const bool desc = PG_GETARG_BOOL(4);
 
   text* result = nullptr;
@@ -201,22 +217,12 @@ Datum SortJson(FunctionCallInfo fcinfo, Utf8 json) {
   PG_RETURN_TEXT_P(result);
 }
 
-}  // namespace
-
-extern "C" {
-
-// json_array_sort(text or json, ...): the document's bytes as they are.
-PG_FUNCTION_INFO_V1(json_array_sort_text);
-PGDLLEXPORT Datum json_array_sort_text(PG_FUNCTION_ARGS) {
-  return SortJson(fcinfo, Utf8Argument(fcinfo, 0));
-}
-
-// json_array_sort(jsonb, ...): the answer for the value's text, in which
-// jsonb has already collapsed duplicate keys and reordered fields: read in
-// place where it can be (jsonb_pairs.h), else from a text written for the
-// function (jsonb_text.h).
-PG_FUNCTION_INFO_V1(json_array_sort_jsonb);
-PGDLLEXPORT Datum json_array_sort_jsonb(PG_FUNCTION_ARGS) {
+// The answer for the jsonb value of argument 0, with n and the other
+// arguments of the call: that of the value's text, in which jsonb has
+// already collapsed duplicate keys and reordered fields, read in place where
+// it can be (jsonb_pairs.h), else from a text written for the function
+// (jsonb_text.h).
+Datum SortJsonb(FunctionCallInfo fcinfo, int32 n) {
   const Jsonb* jb = PG_GETARG_JSONB_P(0);
   const text* order = PG_GETARG_TEXT_PP(1);
   const text* column = PG_GETARG_TEXT_PP(2);
@@ -227,18 +233,48 @@ PGDLLEXPORT Datum json_array_sort_jsonb(PG_FUNCTION_ARGS) {
   if (GetDatabaseEncoding() == PG_UTF8 && NeedsNoEscape(fields.order) &&
       NeedsNoEscape(fields.column)) {
     text* result = nullptr;
-    Raise(SortJsonbToText(&jb->root, size, fields, PG_GETARG_INT32(3),
-                          PG_GETARG_BOOL(4), &result),
-          size);
+    Raise(
+        SortJsonbToText(&jb->root, size, fields, n, PG_GETARG_BOOL(4), &result),
+        size);
     PG_RETURN_TEXT_P(result);
   }
   StringInfoData json;
   initStringInfo(&json);
   enlargeStringInfo(&json, VARSIZE(jb));
   JsonbText(&json, &jb->root, size, fields);
-  const Datum result = SortJson(fcinfo, Utf8Text(json.data, json.len));
+  const Datum result = SortJson(fcinfo, Utf8Text(json.data, json.len), n);
   pfree(json.data);
   return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+// json_array_sort(text or json, ..., n bigint, ...): the document's bytes
+// as they are.
+PG_FUNCTION_INFO_V1(json_array_sort_text_int8);
+PGDLLEXPORT Datum json_array_sort_text_int8(PG_FUNCTION_ARGS) {
+  return SortJson(fcinfo, Utf8Argument(fcinfo, 0), Int8Count(fcinfo));
+}
+
+// json_array_sort(jsonb, ..., n bigint, ...).
+PG_FUNCTION_INFO_V1(json_array_sort_jsonb_int8);
+PGDLLEXPORT Datum json_array_sort_jsonb_int8(PG_FUNCTION_ARGS) {
+  return SortJsonb(fcinfo, Int8Count(fcinfo));
+}
+
+// json_array_sort_int4(text or json, ..., n integer, ...), 1.0's
+// json_array_sort.
+PG_FUNCTION_INFO_V1(json_array_sort_text);
+PGDLLEXPORT Datum json_array_sort_text(PG_FUNCTION_ARGS) {
+  return SortJson(fcinfo, Utf8Argument(fcinfo, 0), PG_GETARG_INT32(3));
+}
+
+// json_array_sort_int4(jsonb, ..., n integer, ...).
+PG_FUNCTION_INFO_V1(json_array_sort_jsonb);
+PGDLLEXPORT Datum json_array_sort_jsonb(PG_FUNCTION_ARGS) {
+  return SortJsonb(fcinfo, PG_GETARG_INT32(3));
 }
 
 }  // extern "C"

@@ -44,7 +44,7 @@ case "$suite" in
     export ROWS_DIR=$pg_tmp/rows
     make_rows "$ROWS_DIR"
     export SAMPLES_DIR=$here/../../samples
-    regress arguments jsonb boundaries large schema rows || status=1
+    regress arguments jsonb boundaries large schema rows upgrade || status=1
     ;;
   across_servers)
     start_server coordinator

@@ -52,6 +52,49 @@ FROM docs, (VALUES (0), (1), (3), (4), (2147483647), (-1), (-2),
                    (-2147483648)) AS counts(n)
 WHERE name = 'three' ORDER BY n;
 
+-- n is bigint, as count(*) and clients' large integers are: each integer
+-- type, and an untyped n (a literal, a parameter of no declared type), finds
+-- the one function; a value of the 32-bit range is read as integer's.
+SELECT n, json_array_sort(doc, 'k', 'v', n) AS asc,
+       json_array_sort(doc::json, 'k', 'v', n, true) AS json_desc,
+       json_array_sort(doc::jsonb, 'k', 'v', n, true) AS jsonb_desc
+FROM docs, (VALUES (0::bigint), (2), (2147483647), (-1), (-2147483648))
+             AS counts(n)
+WHERE name = 'three' ORDER BY n;
+SELECT json_array_sort(doc, 'k', 'v', 2::smallint) AS "smallint",
+       json_array_sort(doc, 'k', 'v', '2') AS "untyped",
+       json_array_sort(doc::jsonb, 'k', 'v', '2', true) AS jsonb_untyped,
+       json_array_sort(doc, 'k', 'v', count(*)) AS "count(*)"
+FROM docs WHERE name = 'three' GROUP BY doc;
+PREPARE untyped AS SELECT json_array_sort($1, $2, $3, $4, $5);
+EXECUTE untyped('[{"k":"b","v":"2"},{"k":"a","v":"1"}]', 'k', 'v', '1', 'true');
+DEALLOCATE untyped;
+-- As a client that binds a large integer as bigint calls it.
+SELECT json_array_sort('[{"k":"b","v":"2"},{"k":"a","v":"1"}]', 'k', 'v',
+                       1::bigint, true);
+
+-- n outside the 32-bit range is an error naming the function, for each type
+-- of document, never a count cut to 32 bits.
+SELECT json_array_sort('[{"k":"a","v":"1"}]', 'k', 'v', 4294967297);
+DO $$
+DECLARE
+  n bigint;
+  type text;
+BEGIN
+  FOREACH n IN ARRAY ARRAY[2147483648, -2147483649, 4294967295, 4294967297,
+                           9223372036854775807, -9223372036854775808] LOOP
+    FOREACH type IN ARRAY ARRAY['text', 'json', 'jsonb'] LOOP
+      BEGIN
+        EXECUTE format('SELECT json_array_sort(%L::%s, ''k'', ''v'', $1)',
+                       '[{"k":"a","v":"1"}]', type) USING n;
+        RAISE NOTICE '% %: no error', type, n;
+      EXCEPTION WHEN numeric_value_out_of_range THEN
+        RAISE NOTICE '% %: % (%)', type, n, SQLERRM, SQLSTATE;
+      END;
+    END LOOP;
+  END LOOP;
+END $$;
+
 -- Named arguments and the defaults: n = -1, descending = false.
 SELECT json_array_sort(json_array => doc, sort_field => 'k',
                        value_field => 'v') AS by_name,
