@@ -69,7 +69,7 @@ class Input {
   bool regular_ = false;     // a regular file: its size is known and it can be
                              // read again at an offset
   uint64_t size_ = 0;        // a regular file's bytes left when opened
-  uint64_t end_offset_ = 0;  // and its size then
+  uint64_t end_offset_ = 0;  // its size then, where its reads must end
   std::string name_;
   int error_ = 0;
   // Line reading: block_[begin_, end_) is read and not handed out yet, and

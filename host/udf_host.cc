@@ -24,6 +24,7 @@ bool UdfLibrary::Open(const std::string& path, std::string* error) {
 }
 
 void* UdfLibrary::Resolve(const char* name, std::string* error) const {
+  dlerror();
   void* sym = handle_ == nullptr ? nullptr : dlsym(handle_, name);
   if (sym == nullptr || !IsOwnFunction(sym)) {
     *error = std::string("library does not export ") + name;
