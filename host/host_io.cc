@@ -37,6 +37,7 @@ bool Input::Open(const std::string& path) {
   if (regular_) {
     offset_ = static_cast<uint64_t>(at);
     size_ = static_cast<uint64_t>(st.st_size - at);
+    end_offset_ = static_cast<uint64_t>(st.st_size);
   }
   // A pipe of the default 64 KiB keeps its writer hardly ahead of the
   // reads; one of a block lets it fill the next block while lines are
@@ -81,15 +82,18 @@ Input::Status Input::ReadWhole(std::string_view* text) {
     used += static_cast<size_t>(n);
     if (used > kMaxText) return kTooLong;
   }
+  if (regular_ && used < size_) return kError;  // it shrank: error_ is 0
   *text = std::string_view(text_.get(), used);
   return kOk;
 }
 
-// Reads more of the input into the block after end_; false on a read error.
+// Reads more of the input into the block after end_; false on a read error,
+// or when a regular file ends before the size it had when opened.
 bool Input::Fill() {
   if (at_end_) return true;
   const ssize_t n = ReadSome(block_.get() + end_, kBlock - end_);
   if (n < 0) return false;
+  if (n == 0 && regular_ && offset_ < end_offset_) return false;
   at_end_ = n == 0;
   end_ += static_cast<size_t>(n);
   offset_ += static_cast<uint64_t>(n);

@@ -39,10 +39,13 @@ class Input {
 
   // The whole input, valid while the input lives. kTooLong when it holds more
   // than kMaxText bytes: a regular file is measured before it is read, anything
-  // else is read no further than one byte past kMaxText.
+  // else is read no further than one byte past kMaxText. kError also when a
+  // regular file ends before the size it had when opened.
   Status ReadWhole(std::string_view* text);
   // The next line without its '\n', valid until the next call; kEnd after
-  // the last. kTooLong for a line of more than kMaxText bytes.
+  // the last. kTooLong for a line of more than kMaxText bytes; kError also
+  // when a regular file ends before the size it had when opened (the lines
+  // before are handed out, the cut one is not).
   Status NextLine(std::string_view* line);
 
  private:
@@ -62,10 +65,11 @@ class Input {
   };
 
   int fd_ = -1;
-  bool owned_ = false;    // fd_ is closed by the destructor
-  bool regular_ = false;  // a regular file: its size is known and it can be
-                          // read again at an offset
-  uint64_t size_ = 0;     // a regular file's bytes left when opened
+  bool owned_ = false;       // fd_ is closed by the destructor
+  bool regular_ = false;     // a regular file: its size is known and it can be
+                             // read again at an offset
+  uint64_t size_ = 0;        // a regular file's bytes left when opened
+  uint64_t end_offset_ = 0;  // its size then, where its reads must end
   std::string name_;
   int error_ = 0;
   // Line reading: block_[begin_, end_) is read and not handed out yet, and

@@ -11,8 +11,8 @@
 // per line, resets the pool between rows and reports on standard error the
 // rows, the time taken and the time and throughput of the calls alone.
 // Every failure (out of memory, an input too large for a
-// StringRef, a read or write error) is a message and exit code 1; bad usage
-// is exit code 2.
+// StringRef, a read or write error, a file that shrinks while it is read) is
+// a message and exit code 1; bad usage is exit code 2.
 #include <unistd.h>
 
 #include <cerrno>
@@ -123,15 +123,17 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-// Reads text as a 32-bit count; false when it is none.
+// Reads text, decimal digits after an optional '-', as a 32-bit count;
+// false when it is none.
 bool ParseCount(const char* text, int32_t* n) {
-  errno = 0;
-  char* end = nullptr;
-  const long long value = std::strtoll(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || value < INT32_MIN ||
-      value > INT32_MAX) {
+  const char* digits = text[0] == '-' ? text + 1 : text;
+  if (*digits == '\0' ||
+      std::strspn(digits, "0123456789") != std::strlen(digits)) {
     return false;
   }
+  errno = 0;
+  const long long value = std::strtoll(text, nullptr, 10);
+  if (errno != 0 || value < INT32_MIN || value > INT32_MAX) return false;
   *n = static_cast<int32_t>(value);
   return true;
 }
@@ -182,6 +184,11 @@ int ParseOptions(int argc, char** argv, Options* opt) {
   if (opt->has_function) {
     if (opt->function.empty()) {
       return UsageError("the function name after --function is empty");
+    }
+    if (opt->function == "json_array_sort") {
+      return UsageError(
+          "json_array_sort takes --order and --column (and -n, --desc), "
+          "not --function");
     }
     if (opt->has_order || opt->has_column || opt->has_n || opt->desc) {
       return UsageError(

@@ -1,6 +1,7 @@
 #include "udf_host.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 namespace zelvora {
 namespace host {
@@ -25,10 +26,29 @@ bool UdfLibrary::Open(const std::string& path, std::string* error) {
 void* UdfLibrary::Resolve(const char* name, std::string* error) const {
   dlerror();
   void* sym = handle_ == nullptr ? nullptr : dlsym(handle_, name);
-  if (sym == nullptr) {
+  if (sym == nullptr || !IsOwnFunction(sym)) {
     *error = std::string("library does not export ") + name;
+    return nullptr;
   }
   return sym;
+}
+
+// dlsym on the library's handle also finds what the libraries it depends on
+// export (memset, environ), and finds data as well as functions: only the
+// start of a function that lies in the library itself is one of its UDFs.
+bool UdfLibrary::IsOwnFunction(void* address) const {
+  link_map* own = nullptr;
+  void* object = nullptr;  // the link_map of the object that holds address
+  void* symbol = nullptr;  // the ElfW(Sym) of the symbol at address
+  Dl_info info;
+  if (dlinfo(handle_, RTLD_DI_LINKMAP, &own) != 0 ||
+      dladdr1(address, &info, &object, RTLD_DL_LINKMAP) == 0 ||
+      dladdr1(address, &info, &symbol, RTLD_DL_SYMENT) == 0) {
+    return false;
+  }
+  return object == own && symbol != nullptr && info.dli_saddr == address &&
+         ELF64_ST_TYPE(static_cast<const ElfW(Sym)*>(symbol)->st_info) ==
+             STT_FUNC;
 }
 
 }  // namespace host

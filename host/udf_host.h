@@ -24,10 +24,13 @@ class UdfLibrary {
 
   // Loads the shared object at path. On failure returns false and sets error.
   bool Open(const std::string& path, std::string* error);
-  // The address of the exported symbol name, or null with error set.
+  // The address of the function name that the library itself exports, or
+  // null with error set.
   void* Resolve(const char* name, std::string* error) const;
 
  private:
+  bool IsOwnFunction(void* address) const;
+
   void* handle_ = nullptr;
 };
 

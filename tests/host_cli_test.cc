@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -63,6 +64,25 @@ const std::string kLongText = R"([{"k":"b","v":"2"},)" + kBlockOfBlanks +
 
 const char kFirstRow[] = "[{\"k\":\"a\",\"v\":\"1\"}]\n";
 
+// The results of the rows that lie whole, with their new lines, in the
+// first size bytes of kManyRows.
+std::string ManyResultsBefore(size_t size) {
+  size_t rows = std::count(kManyRows.begin(), kManyRows.begin() + size, '\n');
+  size_t end = 0;
+  for (; rows != 0; --rows) end = kManyResults.find('\n', end) + 1;
+  return kManyResults.substr(0, end);
+}
+
+// Where the file is cut in the shrinking cases: at the end of a row of
+// kManyRows past the first two reading blocks, or three bytes into that row,
+// and in the third row of kLongRows.
+const size_t kManyRowsCut = kManyRows.find('\n', 2 << 20) + 1;
+const std::string kManyResultsBeforeCut = ManyResultsBefore(kManyRowsCut);
+const size_t kLongRowsCut =
+    Row("1").size() + Row("2", kBlockOfBlanks).size() + 1000;
+// Two arrays, the first of them whole in the first 19 bytes.
+const std::string kTwoArrays = R"([{"k":"b","v":"2"}][{"k":"a","v":"1"}])";
+
 // Shell lines around the host, whose command line stands for %s.
 //
 // Ends a line whose host read rows from a large standard input: prints
@@ -85,6 +105,15 @@ const std::string kReaderLeaves =
 const std::string kRoomForOneCopy = "ulimit -v 100000; %s";
 const std::string kRoomForNoCopy = "ulimit -v 40000; %s";
 const uint64_t k64MiB = uint64_t{64} << 20;
+// The host's input file, once the host has opened and measured it, cut to
+// size bytes before the host reads it (shrink_on_read.cc).
+std::string Shrinking(size_t size) {
+  return std::string(
+             "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}"
+             "verify_asan_link_order=0 LD_PRELOAD='") +
+         SHRINK_ON_READ + "' SHRINK_TO=" + std::to_string(size) + " %s";
+}
+const char kShrank[] = "it shrank while being read";
 
 struct CliCase {
   const char* name;
@@ -130,6 +159,15 @@ const CliCase kCliCases[] = {
      "bad count 'ten'"},
     {"CountOutOfRange", kLib + "--order k --column v -n 4294967296", "", 2, "",
      "bad count"},
+    // A count is an integer: digits after an optional minus sign.
+    {"CountWithBlank", kSort + " -n ' 5'", "", 2, "", "bad count ' 5'"},
+    {"CountWithTrailingBlank", kSort + " -n '5 '", "", 2, "", "bad count '5 '"},
+    {"CountWithPlus", kSort + " -n +5", "", 2, "", "bad count '+5'"},
+    {"CountInHex", kSort + " -n 0x10", "", 2, "", "bad count '0x10'"},
+    {"CountEmpty", kSort + " -n ''", "", 2, "", "bad count ''"},
+    {"CountMinusAlone", kSort + " -n -", "", 2, "", "bad count '-'"},
+    {"CountSmallest", kSort + " -n -2147483648",
+     R"([{"k":"b","v":"2"},{"k":"a","v":"1"}])", 0, "1,2\n", ""},
     {"FlagWithoutValue", kLib + "--order k --column", "", 2, "",
      "--column needs a value"},
     {"TwoFiles", kLib + "--order k --column v a b", "", 2, "",
@@ -152,6 +190,22 @@ const CliCase kCliCases[] = {
      "does not export trim"},
     {"FunctionNameEmpty", kTrim + "--function ''", "", 2, "",
      "the function name after --function is empty"},
+    // json_array_sort has five arguments, not one: --function refuses it.
+    {"FunctionJsonArraySort", kLib + "--function json_array_sort", "[]", 2, "",
+     "json_array_sort takes --order and --column"},
+    {"FunctionJsonArraySortRows", kLib + "--function json_array_sort --rows",
+     "[]\n", 2, "", "json_array_sort takes --order and --column"},
+    // Only the library's own functions: not what the libraries it depends
+    // on export (libc's), nor data.
+    {"FunctionOfLibc", kLib + "--function strlen", "x", 1, "",
+     "library does not export strlen"},
+    {"FunctionOfLibcRows", kLib + "--function memset --rows", "x\n", 1, "",
+     "library does not export memset"},
+    {"DataOfLibc", kLib + "--function environ", "x", 1, "",
+     "library does not export environ"},
+    {"DataOfTheLibrary",
+     std::string("--lib '") + OTHER_LIBRARY + "' --function not_a_function",
+     "x", 1, "", "library does not export not_a_function"},
 
     // Lines across reading blocks and longer than one, from a file and a
     // pipe.
@@ -199,6 +253,23 @@ const CliCase kCliCases[] = {
      "cannot read standard input: Bad file descriptor", kClosedStdin},
     {"ClosedStdinRows", kSortRows, "", 1, "",
      "cannot read standard input: Bad file descriptor", kClosedStdin},
+
+    // A file that shrinks after the host has measured it: an error, never
+    // an answer from what is left; in --rows the whole rows before the cut
+    // are answered, the cut one is not.
+    {"FileShrinks", kSort, kLongText, 1, "", kShrank,
+     Shrinking(kLongText.size() / 2), kLongText.size()},
+    {"FileShrinksToAnArray", kSort, kTwoArrays, 1, "", kShrank, Shrinking(19),
+     kTwoArrays.size()},
+    {"StandardInputShrinks", kSort + " <", kTwoArrays, 1, "",
+     "cannot read standard input: it shrank while being read", Shrinking(19),
+     kTwoArrays.size()},
+    {"RowsFileShrinks", kSortRows, kManyRows, 1, kManyResultsBeforeCut, kShrank,
+     Shrinking(kManyRowsCut + 3), kManyRows.size()},
+    {"RowsFileShrinksAtARowsEnd", kSortRows + " <", kManyRows, 1,
+     kManyResultsBeforeCut, kShrank, Shrinking(kManyRowsCut), kManyRows.size()},
+    {"LongRowShrinks", kSortRows, kLongRows, 1, "1\n2\n", kShrank,
+     Shrinking(kLongRowsCut), kLongRows.size()},
 
     // Write errors: a message, and in --rows no further reading.
     {"FullDevice", kSort, kFirstRow, 1, "",
@@ -271,8 +342,16 @@ TEST_P(HostCliTest, Run) {
   EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
   if (c.out_is_part) {
     EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
-  } else {
+  } else if (r.out.size() + c.out.size() <= 4096) {
     EXPECT_EQ(r.out, c.out);
+  } else {
+    // GoogleTest's line diff of two long texts would take gigabytes.
+    const auto differ =
+        std::mismatch(r.out.begin(), r.out.end(), c.out.begin(), c.out.end());
+    EXPECT_TRUE(r.out == c.out)
+        << "standard output of " << r.out.size() << " bytes, expected "
+        << c.out.size() << "; they differ from byte "
+        << (differ.first - r.out.begin());
   }
   EXPECT_NE(r.err.find(c.err_contains), std::string::npos) << r.err;
 }
