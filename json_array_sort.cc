@@ -83,6 +83,20 @@ class PaddedCopy {
   char* data_ = stack_;
 };
 
+// Whether some key's text, as written between its quotes, can be name: in
+// a key every " follows an escaping backslash, and no lone backslash ends
+// it. The field lookup compares a name with the bytes from a key's start and
+// wants a " after them, so a name that no key can hold would match across a
+// key's end: a\ the key a\"b, or a":"b the key a with its value b.
+bool KeyCanHold(std::string_view name) {
+  bool escaped = false;
+  for (const char c : name) {
+    if (c == '"' && !escaped) return false;
+    escaped = c == '\\' && !escaped;
+  }
+  return !escaped;
+}
+
 // Reads `column` from an object whose `order` field was just read as
 // order_val. For equal names (same_field) the unordered lookup would wrap
 // around to the sort field and decode it again, past the room of the
@@ -127,19 +141,22 @@ extern "C" __attribute__((visibility("default"))) void json_array_sort(
   const bool same_field = order_ref == column_ref;
   const uint32_t topn = static_cast<uint32_t>(n);
   FirstPerKey container(topn, desc, StringBufferOf(parser), text.size());
-  for (auto ele : arr) {
-    simdjson::ondemand::object obj;
-    if (ele.get_object().get(obj) != simdjson::SUCCESS) continue;
-    std::string_view order_val;
-    std::string_view column_val;
-    if (obj[order_ref].get_string().get(order_val) != simdjson::SUCCESS) {
-      continue;
+  // A name that no key can hold matches no field: no element is read.
+  if (KeyCanHold(order_ref) && KeyCanHold(column_ref)) {
+    for (auto ele : arr) {
+      simdjson::ondemand::object obj;
+      if (ele.get_object().get(obj) != simdjson::SUCCESS) continue;
+      std::string_view order_val;
+      std::string_view column_val;
+      if (obj[order_ref].get_string().get(order_val) != simdjson::SUCCESS) {
+        continue;
+      }
+      if (ReadColumn(obj, same_field, column_ref, order_val, column_val) !=
+          simdjson::SUCCESS) {
+        continue;
+      }
+      container.Add(order_val, column_val);
     }
-    if (ReadColumn(obj, same_field, column_ref, order_val, column_val) !=
-        simdjson::SUCCESS) {
-      continue;
-    }
-    container.Add(order_val, column_val);
   }
   // The keys and values lie in the parser's string buffer, so the copy of
   // the text is free now: the sort works in it rather than in fresh memory,
