@@ -89,12 +89,12 @@ class PaddedCopy {
 // wants a " after them, so a name that no key can hold would match across a
 // key's end: a\ the key a\"b, or a":"b the key a with its value b.
 bool KeyCanHold(std::string_view name) {
-  bool escaped = false;
-  for (const char c : name) {
-    if (c == '"' && !escaped) return false;
-    escaped = c == '\\' && !escaped;
+  size_t i = 0;
+  for (; i < name.size(); ++i) {
+    if (name[i] == '"') return false;
+    if (name[i] == '\\') ++i;  // with the byte it escapes
   }
-  return !escaped;
+  return i == name.size();
 }
 
 // Reads `column` from an object whose `order` field was just read as
@@ -124,6 +124,12 @@ extern "C" __attribute__((visibility("default"))) void json_array_sort(
     UDFContext* ctx, StringRef* json_array, StringRef* order, StringRef* column,
     int32_t n, bool desc, StringRef* out) {
   out->size_ = 0;
+  const std::string_view order_ref = ViewOf(order);
+  const std::string_view column_ref = ViewOf(column);
+  // A name that no key can hold matches no field, and then no element is
+  // read. Checked before the parse, which keeps the walk's code as tight as
+  // without it.
+  const bool names_can_match = KeyCanHold(order_ref) && KeyCanHold(column_ref);
 
   simdjson::ondemand::parser parser;
   const std::string_view text = ViewOf(json_array);
@@ -136,13 +142,10 @@ extern "C" __attribute__((visibility("default"))) void json_array_sort(
   if (parser.iterate(json).get(doc) != simdjson::SUCCESS) return;
   if (doc.get_array().get(arr) != simdjson::SUCCESS) return;
 
-  const std::string_view order_ref = ViewOf(order);
-  const std::string_view column_ref = ViewOf(column);
   const bool same_field = order_ref == column_ref;
   const uint32_t topn = static_cast<uint32_t>(n);
   FirstPerKey container(topn, desc, StringBufferOf(parser), text.size());
-  // A name that no key can hold matches no field: no element is read.
-  if (KeyCanHold(order_ref) && KeyCanHold(column_ref)) {
+  if (names_can_match) {
     for (auto ele : arr) {
       simdjson::ondemand::object obj;
       if (ele.get_object().get(obj) != simdjson::SUCCESS) continue;
