@@ -212,20 +212,28 @@ PGDLLEXPORT Datum json_array_sort_text(PG_FUNCTION_ARGS) {
 }
 
 // json_array_sort(jsonb, ...): the answer for the value's text, in which
-// jsonb has already collapsed duplicate keys and reordered fields: read in
-// place where it can be (jsonb_pairs.h), else from a text written for the
-// function (jsonb_text.h).
+// jsonb has already collapsed duplicate keys and reordered fields. In a
+// UTF-8 database it is read in place where it can be (jsonb_pairs.h), else
+// from a text written for the function (jsonb_text.h). Elsewhere the text
+// is jsonb's own, whose conversion to UTF-8 checks every string, as it does
+// for that text given as text.
 PG_FUNCTION_INFO_V1(json_array_sort_jsonb);
 PGDLLEXPORT Datum json_array_sort_jsonb(PG_FUNCTION_ARGS) {
-  const Jsonb* jb = PG_GETARG_JSONB_P(0);
+  Jsonb* jb = PG_GETARG_JSONB_P(0);  // JsonbToCString takes it so
+  const uint32 size = VARSIZE(jb) - VARHDRSZ;
+  if (GetDatabaseEncoding() != PG_UTF8) {
+    char* own = JsonbToCString(nullptr, &jb->root, static_cast<int>(size));
+    const Datum result =
+        SortJson(fcinfo, Utf8Text(own, static_cast<int>(std::strlen(own))));
+    pfree(own);
+    return result;
+  }
   const text* order = PG_GETARG_TEXT_PP(1);
   const text* column = PG_GETARG_TEXT_PP(2);
   const JsonbFields fields{
       std::string_view(VARDATA_ANY(order), VARSIZE_ANY_EXHDR(order)),
       std::string_view(VARDATA_ANY(column), VARSIZE_ANY_EXHDR(column))};
-  const uint32 size = VARSIZE(jb) - VARHDRSZ;
-  if (GetDatabaseEncoding() == PG_UTF8 && NeedsNoEscape(fields.order) &&
-      NeedsNoEscape(fields.column)) {
+  if (NeedsNoEscape(fields.order) && NeedsNoEscape(fields.column)) {
     text* result = nullptr;
     Raise(SortJsonbToText(&jb->root, size, fields, PG_GETARG_INT32(3),
                           PG_GETARG_BOOL(4), &result),
