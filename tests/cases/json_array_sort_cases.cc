@@ -144,12 +144,9 @@ const Case kCases[] = {
     {"NameEndingInEscapedBackslash",
      J(R"([{"a\\":"x","v":"1"},{"a":"w","v":"2"}])", R"(a\\)", "v"), "1"},
     {"NameEndingInEscapedQuote",
-     J(R"([{"a\\\"":"x","v":"1"},{"a\\":"w","v":"2"}])", R"(a\\\")",
-       "v"),
-     "1"},
+     J(R"([{"a\\\"":"x","v":"1"},{"a\\":"w","v":"2"}])", R"(a\\\")", "v"), "1"},
     {"ValueNameWithEscapes",
-     J(R"([{"k":"a","\"\\":"1"},{"k":"b","\"":"2"}])", "k", R"(\"\\)"),
-     "1"},
+     J(R"([{"k":"a","\"\\":"1"},{"k":"b","\"":"2"}])", "k", R"(\"\\)"), "1"},
 
     // Decoding of the two strings that are read.
     {"EscapedLineFeed", J(R"([{"k":"a","v":"x\ny"}])"), "x\ny"},
