@@ -83,6 +83,20 @@ class PaddedCopy {
   char* data_ = stack_;
 };
 
+// Whether some key's text, as written between its quotes, can be name: in
+// a key every " follows an escaping backslash, and no lone backslash ends
+// it. The field lookup compares a name with the bytes from a key's start and
+// wants a " after them, so a name that no key can hold would match across a
+// key's end: a\ the key a\"b, or a":"b the key a with its value b.
+bool KeyCanHold(std::string_view name) {
+  size_t i = 0;
+  for (; i < name.size(); ++i) {
+    if (name[i] == '"') return false;
+    if (name[i] == '\\') ++i;  // with the byte it escapes
+  }
+  return i == name.size();
+}
+
 // Reads `column` from an object whose `order` field was just read as
 // order_val. For equal names (same_field) the unordered lookup would wrap
 // around to the sort field and decode it again, past the room of the
@@ -110,6 +124,12 @@ extern "C" __attribute__((visibility("default"))) void json_array_sort(
     UDFContext* ctx, StringRef* json_array, StringRef* order, StringRef* column,
     int32_t n, bool desc, StringRef* out) {
   out->size_ = 0;
+  const std::string_view order_ref = ViewOf(order);
+  const std::string_view column_ref = ViewOf(column);
+  // A name that no key can hold matches no field, and then no element is
+  // read. Checked before the parse, which keeps the walk's code as tight as
+  // without it.
+  const bool names_can_match = KeyCanHold(order_ref) && KeyCanHold(column_ref);
 
   simdjson::ondemand::parser parser;
   const std::string_view text = ViewOf(json_array);
@@ -122,24 +142,24 @@ extern "C" __attribute__((visibility("default"))) void json_array_sort(
   if (parser.iterate(json).get(doc) != simdjson::SUCCESS) return;
   if (doc.get_array().get(arr) != simdjson::SUCCESS) return;
 
-  const std::string_view order_ref = ViewOf(order);
-  const std::string_view column_ref = ViewOf(column);
   const bool same_field = order_ref == column_ref;
   const uint32_t topn = static_cast<uint32_t>(n);
   FirstPerKey container(topn, desc, StringBufferOf(parser), text.size());
-  for (auto ele : arr) {
-    simdjson::ondemand::object obj;
-    if (ele.get_object().get(obj) != simdjson::SUCCESS) continue;
-    std::string_view order_val;
-    std::string_view column_val;
-    if (obj[order_ref].get_string().get(order_val) != simdjson::SUCCESS) {
-      continue;
+  if (names_can_match) {
+    for (auto ele : arr) {
+      simdjson::ondemand::object obj;
+      if (ele.get_object().get(obj) != simdjson::SUCCESS) continue;
+      std::string_view order_val;
+      std::string_view column_val;
+      if (obj[order_ref].get_string().get(order_val) != simdjson::SUCCESS) {
+        continue;
+      }
+      if (ReadColumn(obj, same_field, column_ref, order_val, column_val) !=
+          simdjson::SUCCESS) {
+        continue;
+      }
+      container.Add(order_val, column_val);
     }
-    if (ReadColumn(obj, same_field, column_ref, order_val, column_val) !=
-        simdjson::SUCCESS) {
-      continue;
-    }
-    container.Add(order_val, column_val);
   }
   // The keys and values lie in the parser's string buffer, so the copy of
   // the text is free now: the sort works in it rather than in fresh memory,

@@ -12,9 +12,11 @@
 //   - a NULL in any argument gives NULL;
 //   - json_array, sort_field and value_field are strings, their bytes as
 //     they are (the document must be UTF-8 to be read as JSON);
-//   - n is a number, which the server converts to an integer (2.0 is 2), or
-//     a string holding an integer ('2'); from -2147483648 to 2147483647,
-//     negative means all, as the UDF reads n as an unsigned 32-bit count;
+//   - n is a number, rounded to an integer as the server rounds it (2.0 is
+//     2), unsigned ones too, or a string holding an integer ('2') in digits
+//     of one byte each (not UTF-16 or UTF-32); from -2147483648 to
+//     2147483647, negative means all, as the UDF reads n as an unsigned
+//     32-bit count;
 //   - descending is a number or a string holding an integer: 0 is false;
 //   - text that is not a JSON array gives '';
 //   - a wrong count or type of argument fails _init with a short message; a
@@ -25,6 +27,7 @@
 // Load it, once the module is in the server's plugin_dir, with
 //   CREATE FUNCTION json_array_sort RETURNS STRING
 //     SONAME 'json_array_sort_mariadb.so';
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <new>
@@ -53,35 +56,62 @@ constexpr const char* kNames[kArguments] = {"json_array", "sort_field",
 // The room that the server gives _init for its message.
 constexpr size_t kMessageSize = 80;
 
-// Reads an integer written in decimal with an optional sign, as the whole
-// of size bytes. False when the text is not such an integer or lies outside
-// the range of int64_t.
-bool ParseInteger(const char* text, unsigned long size, int64_t* value) {
+// Reads a number written in decimal with an optional sign, as the whole of
+// size bytes: an integer, or with fraction also digits after a '.', rounded
+// half away from zero as the server rounds a decimal to an integer. False
+// when the text is no such number or its integer lies outside the range of
+// int64_t.
+bool ParseDecimal(const char* text, unsigned long size, bool fraction,
+                  int64_t* value) {
   unsigned long i = 0;
   const bool negative = size > 0 && text[0] == '-';
   if (size > 0 && (text[0] == '-' || text[0] == '+')) ++i;
   if (i == size) return false;
   const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
   uint64_t magnitude = 0;
-  for (; i < size; ++i) {
+  for (; i < size && !(fraction && text[i] == '.'); ++i) {
     if (text[i] < '0' || text[i] > '9') return false;
     const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
     if (magnitude > (limit - digit) / 10) return false;
     magnitude = magnitude * 10 + digit;
+  }
+  if (i < size) {  // at the '.'
+    const unsigned long first = ++i;
+    if (i == size) return false;
+    for (; i < size; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+    }
+    if (text[first] >= '5') {
+      if (magnitude == limit) return false;
+      ++magnitude;
+    }
   }
   *value = negative ? static_cast<int64_t>(0 - magnitude)
                     : static_cast<int64_t>(magnitude);
   return true;
 }
 
-// Reads argument i, n or descending: the server's integer (arg_type set by
-// _init) or a string that holds one.
+// Reads argument i, n or descending, as _init set its arg_type: a double
+// (an integer's own value, or a fraction rounded as the server rounds one,
+// to the nearest integer and at a half to the even one), the text of a
+// decimal, the server's integer, or a string that holds an integer.
 bool ReadInteger(const UDF_ARGS* args, unsigned i, int64_t* value) {
-  if (args->arg_type[i] == INT_RESULT) {
-    *value = *reinterpret_cast<const long long*>(args->args[i]);
-    return true;
+  switch (args->arg_type[i]) {
+    case REAL_RESULT: {
+      const double real =
+          std::rint(*reinterpret_cast<const double*>(args->args[i]));
+      if (!(real >= -0x1p63 && real < 0x1p63)) return false;
+      *value = static_cast<int64_t>(real);
+      return true;
+    }
+    case DECIMAL_RESULT:
+      return ParseDecimal(args->args[i], args->lengths[i], true, value);
+    case INT_RESULT:
+      *value = *reinterpret_cast<const long long*>(args->args[i]);
+      return true;
+    default:
+      return ParseDecimal(args->args[i], args->lengths[i], false, value);
   }
-  return ParseInteger(args->args[i], args->lengths[i], value);
 }
 
 StringRef BytesOf(const UDF_ARGS* args, unsigned i) {
@@ -116,15 +146,20 @@ __attribute__((visibility("default"))) my_bool json_array_sort_init(
     }
   }
   // A string count or flag is read by the module, which refuses what is no
-  // integer; the server would make 0 of it with only a warning.
+  // integer; the server would make 0 of it with only a warning. The count
+  // comes as a double, or as the text of a decimal, which keep its sign and
+  // size: the server's integer of an unsigned 2^64 - 1 would be -1. The
+  // flag, only zero or not, comes as the server's integer.
   for (unsigned i = kCount; i <= kDescending; ++i) {
     switch (args->arg_type[i]) {
       case STRING_RESULT:
         break;
       case INT_RESULT:
       case REAL_RESULT:
+        args->arg_type[i] = i == kCount ? REAL_RESULT : INT_RESULT;
+        break;
       case DECIMAL_RESULT:
-        args->arg_type[i] = INT_RESULT;
+        args->arg_type[i] = i == kCount ? DECIMAL_RESULT : INT_RESULT;
         break;
       default:
         std::snprintf(message, kMessageSize, "%s must be a number", kNames[i]);

@@ -219,19 +219,27 @@ Datum SortJson(FunctionCallInfo fcinfo, Utf8 json, int32 n) {
 
 // The answer for the jsonb value of argument 0, with n and the other
 // arguments of the call: that of the value's text, in which jsonb has
-// already collapsed duplicate keys and reordered fields, read in place where
-// it can be (jsonb_pairs.h), else from a text written for the function
-// (jsonb_text.h).
+// already collapsed duplicate keys and reordered fields. In a UTF-8
+// database it is read in place where it can be (jsonb_pairs.h), else from a
+// text written for the function (jsonb_text.h). Elsewhere the text is
+// jsonb's own, whose conversion to UTF-8 checks every string, as it does for
+// that text given as text.
 Datum SortJsonb(FunctionCallInfo fcinfo, int32 n) {
-  const Jsonb* jb = PG_GETARG_JSONB_P(0);
+  Jsonb* jb = PG_GETARG_JSONB_P(0);  // JsonbToCString takes it so
+  const uint32 size = VARSIZE(jb) - VARHDRSZ;
+  if (GetDatabaseEncoding() != PG_UTF8) {
+    char* own = JsonbToCString(nullptr, &jb->root, static_cast<int>(size));
+    const Datum result = SortJson(
+        fcinfo, Utf8Text(own, static_cast<int>(std::strlen(own))), n);
+    pfree(own);
+    return result;
+  }
   const text* order = PG_GETARG_TEXT_PP(1);
   const text* column = PG_GETARG_TEXT_PP(2);
   const JsonbFields fields{
       std::string_view(VARDATA_ANY(order), VARSIZE_ANY_EXHDR(order)),
       std::string_view(VARDATA_ANY(column), VARSIZE_ANY_EXHDR(column))};
-  const uint32 size = VARSIZE(jb) - VARHDRSZ;
-  if (GetDatabaseEncoding() == PG_UTF8 && NeedsNoEscape(fields.order) &&
-      NeedsNoEscape(fields.column)) {
+  if (NeedsNoEscape(fields.order) && NeedsNoEscape(fields.column)) {
     text* result = nullptr;
     Raise(
         SortJsonbToText(&jb->root, size, fields, n, PG_GETARG_BOOL(4), &result),

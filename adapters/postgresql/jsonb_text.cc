@@ -14,7 +14,6 @@ extern "C" {
 #include "postgres.h"
 // The server's other headers need postgres.h first.
 #include "lib/stringinfo.h"
-#include "miscadmin.h"
 #include "utils/jsonb.h"
 }
 
@@ -164,17 +163,22 @@ enum class Level { kRoot, kElement, kInner };
 void PutContainer(Writer* w, const JsonbContainer* jc, Level level);
 
 // The child whose JEntry is entry and whose data span [start, end) of base.
+// Of the containers, only the objects among the elements are written: the
+// function skips any other, as it skips the 0 written for it, so that the
+// writer goes no deeper than an element's fields however deep the value.
 inline void PutChild(Writer* w, JEntry entry, const char* base, uint32 start,
                      uint32 end, Level level) {
   if (JBE_ISSTRING(entry)) return PutString(w, base + start, end - start);
+  Reserve(w, 5);
   if (JBE_ISCONTAINER(entry)) {
     // A nested container starts at the next int boundary.
-    return PutContainer(
-        w, reinterpret_cast<const JsonbContainer*>(base + INTALIGN(start)),
-        level);
-  }
-  Reserve(w, 5);
-  if (JBE_ISNUMERIC(entry)) {
+    const auto* jc =
+        reinterpret_cast<const JsonbContainer*>(base + INTALIGN(start));
+    if (level == Level::kElement && JsonContainerIsObject(jc)) {
+      return PutContainer(w, jc, level);
+    }
+    Put(w, '0');
+  } else if (JBE_ISNUMERIC(entry)) {
     Put(w, '0');
   } else if (JBE_ISBOOL_TRUE(entry)) {
     Put(w, "true", 4);
@@ -199,7 +203,6 @@ bool LookedUp(const JsonbFields& fields, const char* s, uint32 len) {
 // among the elements of the value keep only the fields that may be looked
 // up, the only ones the function reads there.
 void PutContainer(Writer* w, const JsonbContainer* jc, Level level) {
-  check_stack_depth();
   const uint32 count = JsonContainerSize(jc);
   const bool object = JsonContainerIsObject(jc);
   const JEntry* children = jc->children;

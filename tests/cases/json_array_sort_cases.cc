@@ -122,6 +122,31 @@ const Case kCases[] = {
     {"EscapedKeyByItsRawName", J(R"([{"\u006b":"a","v":"1"}])", "\\u006b", "v"),
      "1"},
     {"EmptyName", J(R"([{"":"a","v":"1"}])", "", "v"), "1"},
+    // A name that no key's text can hold, with a " that no backslash
+    // escapes or ending in a lone backslash, matches nothing, however the
+    // text runs on after a key.
+    {"NameEndingInLoneBackslash",
+     J(R"([{"a\"b":"x","v":"1"},{"a\"b":"w","v":"2"}])", R"(a\)", "v"), ""},
+    {"NameOfOneBackslash", J(R"([{"\"":"x","v":"1"}])", R"(\)", "v"), ""},
+    {"NameEndingInThreeBackslashes",
+     J(R"([{"a\\\"b":"x","v":"1"}])", R"(a\\\)", "v"), ""},
+    {"SortNameRunningIntoValue",
+     J(R"([{"a":"b","v":"1"},{"a":"c","v":"2"}])", R"(a":"b)", "v"), ""},
+    {"ValueNameRunningIntoValue",
+     J(R"([{"a":"b","v":"1"},{"a":"c","v":"2"}])", "a", R"(v":"1)"), ""},
+    {"QuoteAfterEscapedBackslash",
+     J(R"([{"a\\":"b","v":"1"}])", R"(a\\":"b)", "v"), ""},
+    {"SameNameNoKeyHolds",
+     J(R"([{"a\"b":"x"},{"a\"b":"w"}])", R"(a\)", R"(a\)"), ""},
+    // Every name a key's text can hold still matches it byte for byte.
+    {"NameWithEscapedQuote",
+     J(R"([{"a\"b":"x","v":"1"},{"a":"w","v":"2"}])", R"(a\"b)", "v"), "1"},
+    {"NameEndingInEscapedBackslash",
+     J(R"([{"a\\":"x","v":"1"},{"a":"w","v":"2"}])", R"(a\\)", "v"), "1"},
+    {"NameEndingInEscapedQuote",
+     J(R"([{"a\\\"":"x","v":"1"},{"a\\":"w","v":"2"}])", R"(a\\\")", "v"), "1"},
+    {"ValueNameWithEscapes",
+     J(R"([{"k":"a","\"\\":"1"},{"k":"b","\"":"2"}])", "k", R"(\"\\)"), "1"},
 
     // Decoding of the two strings that are read.
     {"EscapedLineFeed", J(R"([{"k":"a","v":"x\ny"}])"), "x\ny"},

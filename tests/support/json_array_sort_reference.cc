@@ -39,6 +39,24 @@ bool ReadValue(ondemand::object& fields, const std::string& order,
   return later.get_string().get(*value) == simdjson::SUCCESS;
 }
 
+// The backslashes that come just before end in text.
+size_t BackslashesBefore(const std::string& text, size_t end) {
+  size_t count = 0;
+  while (count < end && text[end - 1 - count] == '\\') ++count;
+  return count;
+}
+
+// Whether a key, as it is written between its quotes, can be name: each
+// quote in it is escaped (an odd run of backslashes before it) and it does
+// not end inside an escape (an odd run at its end).
+bool IsKeyText(const std::string& name) {
+  for (size_t quote = name.find('"'); quote != std::string::npos;
+       quote = name.find('"', quote + 1)) {
+    if (BackslashesBefore(name, quote) % 2 == 0) return false;
+  }
+  return BackslashesBefore(name, name.size()) % 2 == 0;
+}
+
 }  // namespace
 
 void json_array_sort_reference(UDFContext* ctx, StringRef* json_array,
@@ -57,12 +75,14 @@ void json_array_sort_reference(UDFContext* ctx, StringRef* json_array,
   }
 
   // Elements that are not objects, lack a field or hold no string in it are
-  // passed over. A structural fault ends simdjson's iteration, and with it
-  // the loop.
+  // passed over, and so is every element when a name is no key's text. A
+  // structural fault ends simdjson's iteration, and with it the loop.
   const std::string order_name = order->ToString();
   const std::string column_name = column->ToString();
+  const bool names_are_keys = IsKeyText(order_name) && IsKeyText(column_name);
   std::map<std::string, std::string> first_values;  // sort text -> value
   for (auto element : elements) {
+    if (!names_are_keys) break;
     ondemand::object fields;
     std::string_view key, value;
     if (element.get_object().get(fields) != simdjson::SUCCESS ||

@@ -35,6 +35,18 @@ FROM (VALUES
 -- A value that LATIN1 cannot hold is refused.
 SELECT json_array_sort('[{"k":"a","v":"\u4e2d"}]', 'k', 'v');
 SELECT json_array_sort('[{"k":"a","v":"\u4e2d"}]'::json, 'k', 'v');
+-- jsonb is read from its own text here, made with no recursion: an element
+-- and a field nested 40,000 deep, stored under a larger stack limit, are
+-- skipped under the default one.
+SET max_stack_depth = '6MB';
+CREATE TABLE deep AS
+  SELECT ('[' || repeat('[', 40000) || repeat(']', 40000) ||
+          ',{"k":"b","v":"1","x\n":' || repeat('[', 40000) ||
+          repeat(']', 40000) || '},{"k":"a","v":"2"}]')::jsonb AS doc;
+RESET max_stack_depth;
+SELECT json_array_sort(doc, 'k', 'v') AS jsonb,
+       json_array_sort(doc::text, 'k', 'v') AS text
+FROM deep;
 
 -- A SQL_ASCII database holds any bytes: the function takes them as UTF-8,
 -- and bytes that are not UTF-8 are refused.
@@ -45,6 +57,14 @@ CREATE EXTENSION json_array_sort;
 SELECT json_array_sort('[{"k":"b","v":"ü"},{"k":"a","v":"ö"}]', 'k', 'v');
 SELECT json_array_sort(convert_from('\x5b7b226b223a2261222c2276223a22e9227d5d',
                                     'SQL_ASCII'), 'k', 'v');
+-- So are they in a field that no call reads, as jsonb as well as text.
+CREATE TABLE unread (doc text);
+INSERT INTO unread VALUES (convert_from(
+  '\x5b7b226b223a2262222c2276223a2231222c2278223a22e9227d2c7b226b223a2261222c2276223a2232227d5d',
+  'SQL_ASCII'));
+SELECT json_array_sort(doc, 'k', 'v') FROM unread;
+SELECT json_array_sort(doc::jsonb, 'k', 'v') FROM unread;
+SELECT json_array_sort(doc::jsonb::text, 'k', 'v') FROM unread;
 
 \c :test_db
 DROP DATABASE json_array_sort_latin1;

@@ -13,7 +13,8 @@ LANGUAGE sql AS $$
          json_array_sort(d::text, f.o, f.c, n, descending)
   FROM unnest(docs) AS d,
        (VALUES ('k', 'v'), ('v', 'k'), ('k', 'k'), ('', 'v'), ('x', 'v'),
-               ('k\"q', 'v\n'))
+               ('k\"q', 'v\n'), ('k\\', 'v'), ('k":"a', 'k'), ('k', 'v":"1'),
+               ('k\', 'v'), ('k\"q\', 'v'))
          AS f(o, c),
        (VALUES (-1), (0), (3)) AS counts(n),
        (VALUES (false), (true)) AS directions(descending)
@@ -30,6 +31,7 @@ INSERT INTO cases VALUES
   ('duplicate keys', '[{"k":"z","k":"a","v":"1","v":"2"},{"v":"3","k":"m"}]'),
   ('empty names and values', '[{"":"e","k":"","v":""},{"k":"a","v":"","":"x"}]'),
   ('keys with escapes', '[{"k\"q":"b","v\n":"1","k":"a","v":"2"},{"k\"q":"a","v\n":"3","x":"4"}]'),
+  ('keys with backslashes', '[{"k\\":"b","v":"1"},{"k\"q":"a","v":"2"},{"k":"a","v":"1"}]'),
   ('empty array', '[]'),
   ('object', '{"k":"a","v":"1"}'),
   ('string', '"[{\"k\":\"a\",\"v\":\"1\"}]"'),
@@ -60,6 +62,33 @@ SELECT name, length(json_array_sort(doc, 'k', 'v', 3)) AS first3_length,
 FROM cases WHERE name IN ('many fields', 'many elements', 'long strings')
 ORDER BY name;
 SELECT * FROM differences(ARRAY(SELECT doc FROM cases));
+-- A name that no key's text can hold, with a " that no backslash escapes or
+-- ending in a lone backslash, matches nothing, however the text runs on
+-- after a key (jsonb's text for the function has no blank after ':').
+SELECT o, c, json_array_sort(d, o, c) AS from_jsonb,
+       json_array_sort(d::text, o, c) AS from_text
+FROM (VALUES ('[{"a":"b","v":"1"},{"a":"c","v":"2"}]'::jsonb)) AS docs(d),
+     (VALUES ('a":"b', 'a'), ('a', 'v":"1'), ('a\', 'v'), ('a', 'v')) AS f(o, c);
+SELECT json_array_sort('[{"a\"b":"x","v":"1"},{"a\"b":"w","v":"2"}]'::jsonb,
+                       'a\', 'v') AS lone_backslash,
+       json_array_sort('[{"a\"b":"x","v":"1"},{"a\"b":"w","v":"2"}]'::jsonb,
+                       'a\"b', 'v') AS escaped_quote;
+
+-- An element and a field nested 40,000 deep, stored under a larger stack
+-- limit, are skipped like any other under the default one, also on the
+-- text that the module writes for a name that needs an escape (which keeps
+-- the fields whose keys need one).
+SET max_stack_depth = '6MB';
+CREATE TABLE deep AS
+  SELECT ('[' || repeat('[', 40000) || repeat(']', 40000) ||
+          ',{"k\"":"b","v":"1","x\n":' || repeat('[', 40000) ||
+          repeat(']', 40000) || '},{"k\"":"a","v":"2"}]')::jsonb AS doc;
+RESET max_stack_depth;
+SELECT json_array_sort(doc, 'k\"', 'v') AS escaped_name,
+       json_array_sort(doc::text, 'k\"', 'v') AS text_escaped_name,
+       json_array_sort(doc, 'v', 'v') AS plain_name
+FROM deep;
+DROP TABLE deep;
 
 -- Generated documents: elements of every kind, objects whose fields come in
 -- any order with values of every type, strings holding escapes and
