@@ -10,22 +10,24 @@
 //   chunk; on success, the result lies inside the pool's handed-out bytes
 //   and is never longer than the JSON text;
 // - the same call again gives the same outcome, bytes and pool use;
-// - where the two kernels read the text alike (see KernelsAgree), the
-//   portable kernel gives the same outcome, bytes and pool use as the
-//   processor's.
+// - where every kernel reads the text alike (KernelsReadAlike), the scanner
+//   build (tests/support/json_array_sort_scanner.h), which shares no JSON
+//   parser with the function, gives the same outcome, bytes and pool use,
+//   for the count and direction that the input encodes; and so does the
+//   portable kernel.
 //
 // CallOnce passes every argument in a heap block of exactly its size (null
 // when empty), so a read past its end is caught.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <string_view>
+#include <sstream>
 
 #include "fuzz_input.h"
 #include "json_array_sort.h"
 #include "simdjson.h"
 #include "support/call.h"
+#include "support/json_array_sort_scanner.h"
 #include "support/kernels.h"
 
 namespace {
@@ -33,6 +35,8 @@ namespace {
 using zelvora::kit::Args;
 using zelvora::kit::CallOnce;
 using zelvora::kit::Outcome;
+using zelvora::scanner::json_array_sort_scanner;
+using zelvora::scanner::KernelsReadAlike;
 
 #define CHECK(cond)                                                         \
   do {                                                                      \
@@ -52,46 +56,6 @@ Outcome Call(const Args& args) {
     std::abort();
   }
   return outcome;
-}
-
-// The kernels read some texts differently, each within its own rules:
-// - outside strings: bytes that are not valid UTF-8, and a quote glued to the
-//   end of a bare word (a byte that is neither blank nor one of []{},:), are
-//   rejected up front by the vector kernels and passed by the portable one;
-//   a raw control byte other than the four blanks is a word byte to the
-//   portable kernel, while the vector kernels' byte classes read some of
-//   them as blanks or punctuation (0x0C as ",", 0x1A as ":");
-// - inside strings, the byte after a backslash: a raw control byte is
-//   rejected by the vector kernels and passed by the portable one; a
-//   non-ASCII byte is rejected as bad UTF-8 by the portable kernel and
-//   passed by the vector ones (the bad escape fails only if that string is
-//   read).
-// Texts free of all of these must give the same result under both.
-bool KernelsAgree(std::string_view json) {
-  if (!simdjson::validate_utf8(json.data(), json.size())) return false;
-  bool in_string = false, escaped = false, bare = false;
-  for (const char c : json) {
-    const auto b = static_cast<unsigned char>(c);
-    const bool blank = b == ' ' || b == '\t' || b == '\n' || b == '\r';
-    if (in_string) {
-      if (escaped) {
-        if (b < 0x20 || b >= 0x80) return false;
-        escaped = false;
-      } else if (b == '\\') {
-        escaped = true;
-      } else if (b == '"') {
-        in_string = false;
-      }
-    } else if (b == '"') {
-      if (bare) return false;
-      in_string = true;
-    } else if (b < 0x20 && !blank) {
-      return false;
-    } else {
-      bare = !blank && std::strchr("[]{},:", b) == nullptr;
-    }
-  }
-  return true;
 }
 
 // The processor's kernel, chosen now rather than on the first parse, and the
@@ -116,7 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Outcome first = Call(args);
   CHECK(Call(args) == first);
 
-  if (portable != nullptr && KernelsAgree(args.json)) {
+  if (!KernelsReadAlike(args.json)) return 0;
+  const Outcome want = CallOnce(json_array_sort_scanner, args);
+  if (first != want) {
+    std::ostringstream os;
+    os << "differs from the scanner: " << args << "\nwant " << want << "\ngot  "
+       << first << "\n";
+    std::fputs(os.str().c_str(), stderr);
+    std::abort();
+  }
+  if (portable != nullptr) {
     const zelvora::kit::KernelPin pin(portable);
     CHECK(Call(args) == first);
   }

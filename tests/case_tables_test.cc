@@ -2,7 +2,8 @@
 // calls it: json_array_sort's rows one test each on the kernel simdjson
 // picks, and then every family, those rows included, once on each of
 // simdjson's kernels that the processor runs, the portable one always among
-// them.
+// them. The scanner build, the oracle that shares no parser with the
+// function, must give every row whose text all kernels read alike.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +12,9 @@
 
 #include "cases/cases.h"
 #include "simdjson.h"
+#include "support/call.h"
 #include "support/case.h"
+#include "support/json_array_sort_scanner.h"
 #include "support/kernels.h"
 #include "support/udf_test.h"
 
@@ -71,6 +74,23 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) + "_" +
              std::get<1>(info.param);
     });
+
+class ScannerTest : public ::testing::TestWithParam<Family> {};
+
+TEST_P(ScannerTest, EveryCaseGivesItsResult) {
+  for (const Case& c : GetParam().rows()) {
+    if (!zelvora::scanner::KernelsReadAlike(c.args.json)) continue;
+    SCOPED_TRACE(c.name);
+    const zelvora::kit::Outcome got = zelvora::kit::CallOnce(
+        zelvora::scanner::json_array_sort_scanner, c.args);
+    EXPECT_EQ(got.result, c.want) << c.args;
+    EXPECT_EQ(got.broken, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ScannerTest,
+                         ::testing::ValuesIn(zelvora::cases::AllFamilies()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Kernels, ThePortableKernelIsAmongThem) {
   EXPECT_NE(zelvora::kit::PortableKernel(), nullptr);

@@ -1,15 +1,18 @@
-// The library's json_array_sort against the reference build, on generated
-// and mutated documents: both must accept or reject alike, give the same
-// bytes, and take the same memory from a fresh pool.
+// The library's json_array_sort against the reference build and the scanner
+// build, on generated and mutated documents: each must accept or reject
+// alike, give the same bytes, and take the same memory from a fresh pool.
+// The scanner judges the documents that every simdjson kernel reads alike.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/call.h"
 #include "support/json_array_sort_reference.h"
+#include "support/json_array_sort_scanner.h"
 #include "support/udf_test.h"
 
 using zelvora::kit::Args;
@@ -33,6 +36,8 @@ class Generator {
     order_ = in.order;
     column_ = in.column;
     in.json = Array();
+    if (Pick(10) == 0) in.order = NoKeyHolds(in.order);
+    if (Pick(10) == 0) in.column = NoKeyHolds(in.column);
     if (mutate) {
       const int times = Pick(2) + 1;
       for (int t = 0; t < times; ++t) Mutate(in.json);
@@ -50,9 +55,19 @@ class Generator {
     return static_cast<int>(rng_() % static_cast<uint64_t>(bound));
   }
 
+  // A name as a key holds it, between its quotes.
   std::string AnyName() {
-    static const char* kNames[] = {"k", "v", "x", "", "\\u006b", "K", "kk"};
+    static const char* kNames[] = {"k", "v",  "x",     "",     "\\u006b",
+                                   "K", "kk", "k\\\"", "k\\\\"};
     return kNames[Pick(Pick(4) == 0 ? std::size(kNames) : 3)];
+  }
+
+  // name followed by what no key can hold, but a key's text may: a lone
+  // backslash (against the key k\" under the name k\), or a quote and what
+  // may follow a key in the text.
+  std::string NoKeyHolds(const std::string& name) {
+    static const char* kTails[] = {"\\", "\"", "\":\"a", "\":\"a\",\"v"};
+    return name + kTails[Pick(std::size(kTails))];
   }
 
   // A field name: mostly one of the two that the call looks up.
@@ -200,22 +215,33 @@ void PrintTo(const Family& f, std::ostream* os) { *os << f.name; }
 
 class DifferentialTest : public ::testing::TestWithParam<Family> {};
 
-TEST_P(DifferentialTest, SameAsReference) {
+TEST_P(DifferentialTest, SameAsBothOracles) {
   const Family& f = GetParam();
   const JsonArraySortFn fn = LoadedFunction();
   ASSERT_NE(fn, nullptr);
   Generator gen(f.seed, f.max_elements, f.key_variety);
-  int failures = 0;
+  int failures = 0, judged = 0;
   for (int d = 0; d < f.documents && failures < 3; ++d) {
     const Args in = gen.Next(f.mutate);
-    const Outcome want =
-        CallOnce(zelvora::reference::json_array_sort_reference, in);
     const Outcome got = CallOnce(fn, in);
-    if (got == want && got.broken.empty()) continue;
-    ++failures;
-    ADD_FAILURE() << "document " << d << ": " << in << "\nwant " << want
-                  << "\ngot  " << got;
+    std::vector<std::pair<const char*, Outcome>> wants = {
+        {"reference",
+         CallOnce(zelvora::reference::json_array_sort_reference, in)}};
+    if (zelvora::scanner::KernelsReadAlike(in.json)) {
+      ++judged;
+      wants.emplace_back(
+          "scanner", CallOnce(zelvora::scanner::json_array_sort_scanner, in));
+    }
+    for (const auto& [oracle, want] : wants) {
+      if (got == want && got.broken.empty()) continue;
+      ++failures;
+      ADD_FAILURE() << "document " << d << ": " << in << "\n"
+                    << oracle << " " << want << "\ngot       " << got;
+    }
   }
+  // The mutations put stray bytes that the kernels read apart into some
+  // documents, never into most.
+  EXPECT_GT(judged, f.documents / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, DifferentialTest,

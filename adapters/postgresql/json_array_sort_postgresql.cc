@@ -229,8 +229,8 @@ Datum SortJsonb(FunctionCallInfo fcinfo, int32 n) {
   const uint32 size = VARSIZE(jb) - VARHDRSZ;
   if (GetDatabaseEncoding() != PG_UTF8) {
     char* own = JsonbToCString(nullptr, &jb->root, static_cast<int>(size));
-    const Datum result = SortJson(
-        fcinfo, Utf8Text(own, static_cast<int>(std::strlen(own))), n);
+    const Datum result =
+        SortJson(fcinfo, Utf8Text(own, static_cast<int>(std::strlen(own))), n);
     pfree(own);
     return result;
   }

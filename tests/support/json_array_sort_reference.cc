@@ -3,13 +3,11 @@
 // std::stringstream: the obvious way, with no thought for speed.
 #include "support/json_array_sort_reference.h"
 
-#include <cstring>
-#include <map>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "simdjson.h"
+#include "support/first_values.h"
 
 namespace zelvora {
 namespace reference {
@@ -80,7 +78,7 @@ void json_array_sort_reference(UDFContext* ctx, StringRef* json_array,
   const std::string order_name = order->ToString();
   const std::string column_name = column->ToString();
   const bool names_are_keys = IsKeyText(order_name) && IsKeyText(column_name);
-  std::map<std::string, std::string> first_values;  // sort text -> value
+  oracle::FirstValues first_values;
   for (auto element : elements) {
     if (!names_are_keys) break;
     ondemand::object fields;
@@ -93,28 +91,7 @@ void json_array_sort_reference(UDFContext* ctx, StringRef* json_array,
     first_values.emplace(key, value);  // a sort text already held stays
   }
 
-  // n is a count of unsigned 32 bits: a negative n asks for every value.
-  const uint32_t wanted = static_cast<uint32_t>(n);
-  uint32_t taken = 0;
-  std::stringstream joined;
-  auto take = [&](auto it, auto end) {
-    for (; it != end && taken < wanted; ++it, ++taken) {
-      if (taken != 0) joined << ',';
-      joined << it->second;
-    }
-  };
-  if (desc) {
-    take(first_values.rbegin(), first_values.rend());
-  } else {
-    take(first_values.begin(), first_values.end());
-  }
-
-  // An empty result takes its place in the pool all the same.
-  const std::string result = joined.str();
-  char* bytes = ctx->pool->Alloc(result.size());
-  std::memcpy(bytes, result.data(), result.size());
-  out->data_ = bytes;
-  out->size_ = static_cast<uint32_t>(result.size());
+  oracle::PutJoined(first_values, n, desc, ctx, out);
 }
 
 }  // namespace reference
