@@ -37,11 +37,8 @@ dist=$root/dist
 stage=$build/stage
 maintainer="zelvora UDF maintainers <maintainers@users.noreply.c-seed-ba09b42d.example>"
 
-# Only the loader's hardening: the code is the Release build's own.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DZELVORA_BUILD_TESTS=OFF \
-  -DCMAKE_SHARED_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now" \
-  -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now"
+  -DZELVORA_BUILD_TESTS=OFF
 cmake --build "$build" -j "$jobs"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 logged=$(dpkg-parsechangelog -l packaging/changelog -S Version)
