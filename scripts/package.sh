@@ -51,7 +51,8 @@ fi
 # version gives the same archives.
 export SOURCE_DATE_EPOCH
 SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)
-pg_major=$(pg_config --version | sed -E 's/^PostgreSQL ([0-9]+).*/\1/')
+pg_config=$(sed -n 's/^PG_CONFIG:FILEPATH=//p' "$build/CMakeCache.txt")
+pg_major=$("$pg_config" --version | sed -E 's/^PostgreSQL ([0-9]+).*/\1/')
 sqlite_version=$(dpkg-query -W -f='${Version}' libsqlite3-dev | sed 's/-[^-]*$//')
 mariadb_version=$(dpkg-query -W -f='${Version}' libmariadbd-dev |
   sed -E 's/^([0-9]+:[0-9]+\.[0-9]+).*/\1/')
@@ -85,8 +86,9 @@ strip_elf() {
 }
 
 # package NAME ARCH SECTION DEPENDS SUGGESTS SYNOPSIS COMPONENT...: writes
-# dist/NAME_VERSION_ARCH.deb from the COMPONENTs, its description's long
-# text on standard input. DEPENDS is added to what the files link.
+# dist/NAME_VERSION_ARCH.deb from the COMPONENTs and what $stage/debian/NAME
+# already holds, its description's long text on standard input. DEPENDS is
+# added to what the files link.
 package() {
   local name=$1 arch=$2 section=$3 depends=$4 suggests=$5 synopsis=$6
   shift 6
@@ -94,9 +96,6 @@ package() {
   for component in "$@"; do
     DESTDIR=$dir cmake --install "$build" --component "$component" >/dev/null
   done
-  if [ -n "${extra_files:-}" ]; then
-    $extra_files "$dir"
-  fi
   strip_elf "$dir"
   doc=$dir/usr/share/doc/$name
   mkdir -p "$doc"
@@ -157,14 +156,12 @@ zelvora-udf.
 EOF
 
 # The man page, from the host's --help.
-host_man() {
-  local man=$1/usr/share/man/man1
-  mkdir -p "$man"
-  help2man --no-info --version-string="$version" \
-    --name="call a function of a zelvora UDF library" \
-    "$build/host/zelvora-udf-host" | gzip -9n >"$man/zelvora-udf-host.1.gz"
-}
-extra_files=host_man package zelvora-udf-host amd64 utils "" \
+man=$stage/debian/zelvora-udf-host/usr/share/man/man1
+mkdir -p "$man"
+help2man --no-info --version-string="$version" \
+  --name="call a function of a zelvora UDF library" \
+  "$build/host/zelvora-udf-host" | gzip -9n >"$man/zelvora-udf-host.1.gz"
+package zelvora-udf-host amd64 utils "" \
   zelvora-udf-json-array-sort \
   "reference host for zelvora UDF libraries" host <<EOF
 zelvora-udf-host loads a UDF library with dlopen and calls
@@ -200,15 +197,13 @@ EOF
 
 # The statement that registers the function, which an administrator runs
 # on a running server (a package's scripts may find none).
-mariadb_sql() {
-  local share=$1/usr/share/mariadb-plugin-json-array-sort
-  mkdir -p "$share"
-  printf '%s\n' \
-    "-- Registers json_array_sort, once per server: mariadb < this file" \
-    "CREATE FUNCTION IF NOT EXISTS json_array_sort RETURNS STRING" \
-    "  SONAME 'json_array_sort_mariadb.so';" >"$share/json_array_sort.sql"
-}
-extra_files=mariadb_sql package mariadb-plugin-json-array-sort amd64 database \
+share=$stage/debian/mariadb-plugin-json-array-sort/usr/share/mariadb-plugin-json-array-sort
+mkdir -p "$share"
+printf '%s\n' \
+  "-- Registers json_array_sort, once per server: mariadb < this file" \
+  "CREATE FUNCTION IF NOT EXISTS json_array_sort RETURNS STRING" \
+  "  SONAME 'json_array_sort_mariadb.so';" >"$share/json_array_sort.sql"
+package mariadb-plugin-json-array-sort amd64 database \
   "mariadb-server (>= $mariadb_version)" "" \
   "json_array_sort UDF for MariaDB" mariadb <<EOF
 $function_note
