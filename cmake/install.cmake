@@ -1,38 +1,52 @@
-# cmake --install: the SDK headers, the UDF library, the reference host, and
-# the SDK as a CMake package (ZelvoraUDF, target Zelvora::sdk) and a
-# pkg-config module (zelvora-udf).
+# cmake --install, in components that the packages take one each:
+#   sdk      the SDK headers under include/zelvora/ (base/, udf/), the CMake
+#            package ZelvoraUDF (target Zelvora::sdk) and the pkg-config
+#            module zelvora-udf, both under share/ as the SDK is the same
+#            on every architecture
+#   host     the reference host zelvora-udf-host
+#   library  libjson_array_sort.so in the host engine's UDF directory,
+#            ZELVORA_UDF_DIR
+#   sqlite   the SQLite extension in ZELVORA_SQLITE_DIR
+# The adapters add postgresql, mariadb and duckdb, which the default install
+# leaves out.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+set(ZELVORA_UDF_DIR ${CMAKE_INSTALL_LIBDIR}/zelvora-udf CACHE PATH
+    "Where the host engine finds UDF libraries, under the prefix")
+set(ZELVORA_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/zelvora)
 install(DIRECTORY include/base include/udf
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+        DESTINATION ${ZELVORA_INCLUDE_DIR} COMPONENT sdk)
 install(TARGETS zelvora_sdk EXPORT ZelvoraUDFTargets
-        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(TARGETS json_array_sort LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(TARGETS zelvora-udf-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+        INCLUDES DESTINATION ${ZELVORA_INCLUDE_DIR})
+install(TARGETS json_array_sort LIBRARY DESTINATION ${ZELVORA_UDF_DIR}
+        COMPONENT library)
+install(TARGETS zelvora-udf-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        COMPONENT host)
 
-set(ZELVORA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/ZelvoraUDF)
+set(ZELVORA_CMAKE_DIR ${CMAKE_INSTALL_DATADIR}/cmake/ZelvoraUDF)
 install(EXPORT ZelvoraUDFTargets NAMESPACE Zelvora::
-        DESTINATION ${ZELVORA_CMAKE_DIR})
+        DESTINATION ${ZELVORA_CMAKE_DIR} COMPONENT sdk)
 configure_package_config_file(cmake/ZelvoraUDFConfig.cmake.in
   ${PROJECT_BINARY_DIR}/ZelvoraUDFConfig.cmake
   INSTALL_DESTINATION ${ZELVORA_CMAKE_DIR})
 write_basic_package_version_file(
   ${PROJECT_BINARY_DIR}/ZelvoraUDFConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion)
+  VERSION ${ZELVORA_UDF_LIBRARY_VERSION} COMPATIBILITY SameMajorVersion
+  ARCH_INDEPENDENT)
 install(FILES ${PROJECT_BINARY_DIR}/ZelvoraUDFConfig.cmake
               ${PROJECT_BINARY_DIR}/ZelvoraUDFConfigVersion.cmake
               cmake/ZelvoraUDFLibrary.cmake
               cmake/ZelvoraUDFCheckFunctions.cmake
               cmake/ZelvoraUDFExports.cmake
-        DESTINATION ${ZELVORA_CMAKE_DIR})
+        DESTINATION ${ZELVORA_CMAKE_DIR} COMPONENT sdk)
 
 # The .pc file finds the prefix from its own place, so the tree can be
 # installed anywhere (cmake --install --prefix) or moved.
-set(ZELVORA_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+set(ZELVORA_PC_DIR ${CMAKE_INSTALL_DATADIR}/pkgconfig)
 file(RELATIVE_PATH ZELVORA_PC_TO_PREFIX /prefix/${ZELVORA_PC_DIR} /prefix)
 string(REGEX REPLACE "/$" "" ZELVORA_PC_TO_PREFIX "${ZELVORA_PC_TO_PREFIX}")
 configure_file(cmake/zelvora-udf.pc.in ${PROJECT_BINARY_DIR}/zelvora-udf.pc
                @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/zelvora-udf.pc
-        DESTINATION ${ZELVORA_PC_DIR})
+        DESTINATION ${ZELVORA_PC_DIR} COMPONENT sdk)

@@ -6,7 +6,9 @@
 # refuses root), with its own data directory, a Unix socket $mdb_tmp/NAME/sock,
 # a free TCP port on 127.0.0.1 (mdb_port NAME), its own tmpdir, a plugin
 # directory that holds a copy of the module (and of Spider's), and the
-# function registered: CREATE FUNCTION json_array_sort ... SONAME.
+# function registered: CREATE FUNCTION json_array_sort ... SONAME. Without
+# MARIADB_MODULE, a server has the system's plugin directory, where a
+# package installed the module, and the function is not registered.
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/server_logs.sh"
 
@@ -60,6 +62,8 @@ free_port() {
 # OPTION (--name=value) given to mariadbd. Waits at most 60 s for it.
 start_server() {
   local name=$1 dir=$mdb_tmp/$1 wrapper=() options=() i
+  local system_plugins=${MARIADB_SYSTEM_PLUGIN_DIR:-/usr/lib/mysql/plugin}
+  local plugins=$system_plugins
   shift
   while [ $# -gt 0 ] && [ "$1" != -- ]; do
     wrapper+=("$1")
@@ -67,10 +71,13 @@ start_server() {
   done
   [ $# -eq 0 ] || shift
   options=("$@")
-  mkdir -p "$dir/plugin" "$dir/tmp"
-  cp "$MARIADB_MODULE" "$dir/plugin/"
-  cp "${MARIADB_SYSTEM_PLUGIN_DIR:-/usr/lib/mysql/plugin}/ha_spider.so" \
-    "$dir/plugin/" 2>/dev/null || true
+  mkdir -p "$dir/tmp"
+  if [ -n "${MARIADB_MODULE:-}" ]; then
+    plugins=$dir/plugin
+    mkdir -p "$plugins"
+    cp "$MARIADB_MODULE" "$plugins/"
+    cp "$system_plugins/ha_spider.so" "$plugins/" 2>/dev/null || true
+  fi
   [ "$(id -u)" -ne 0 ] || chown -R mysql: "$dir"
   mariadb-install-db --no-defaults "${mdb_user[@]}" --datadir="$dir/data" \
     --tmpdir="$dir/tmp" --auth-root-authentication-method=normal --skip-test-db \
@@ -84,7 +91,7 @@ start_server() {
     --datadir="$dir/data" --tmpdir="$dir/tmp" --socket="$dir/sock" \
     --pid-file="$dir/pid" \
     --port="$(mdb_port "$name")" --bind-address=127.0.0.1 \
-    --skip-name-resolve --plugin-dir="$dir/plugin" --log-error="$dir/error.log" \
+    --skip-name-resolve --plugin-dir="$plugins" --log-error="$dir/error.log" \
     --innodb-buffer-pool-size=32M --innodb-log-file-size=16M \
     --innodb-flush-log-at-trx-commit=0 --skip-log-bin \
     --performance-schema=off --max-allowed-packet=1G "${options[@]}" \
@@ -99,9 +106,9 @@ start_server() {
     fi
     sleep 0.1
   done
-  mdb_client "$name" -e "CREATE DATABASE json_array_sort_test;
-    CREATE FUNCTION json_array_sort RETURNS STRING
-      SONAME '$(basename "$MARIADB_MODULE")';"
+  mdb_client "$name" -e "CREATE DATABASE json_array_sort_test;"
+  [ -z "${MARIADB_MODULE:-}" ] || mdb_client "$name" -e "CREATE FUNCTION
+    json_array_sort RETURNS STRING SONAME '$(basename "$MARIADB_MODULE")';"
 }
 
 # Fails when a server's log shows a crash or a failed assertion.

@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# The release as its users get it: builds the packages (scripts/package.sh),
+# installs them with apt-get, which resolves their Depends:, and then, from
+# the installed files only,
+#   - checks that each installed module holds the code and the exported
+#     names of the build's own (BUILD_DIR), and the DuckDB archive its
+#     extension;
+#   - builds examples/trim against the installed SDK with CMake and with
+#     pkg-config and calls it through the installed host;
+#   - runs the installed host on samples/orders.json with the installed
+#     library, and sqlite3 with the installed extension;
+#   - creates the extension on a PostgreSQL server and registers the
+#     function with the packaged statement on a MariaDB server, servers that
+#     it starts (tests/postgresql/server.sh, tests/mariadb/server.sh);
+#   - INSTALLs the extension from the unpacked archive in each DuckDB version;
+# and at the end purges the packages, checks that none of their files is
+# left, removes the packages that apt-get brought in for them, and puts
+# back the files that were in their places before (a cmake --install's).
+#
+# Usage: run.sh, as root or with sudo, with the environment:
+#   BUILD_DIR       the Release build whose artifacts the packages must hold
+#   WORK            a scratch directory, emptied first
+#   PG_BINDIR       the PostgreSQL server's programs, of the pg_config on
+#                   the PATH
+#   DUCKDB_SQLTEST  the DuckDB test client; DUCKDB_CACHE and DUCKDB_VERSIONS,
+#                   where scripts/fetch_duckdb.sh put DuckDB's libraries and
+#                   their versions
+#   RELEASE_VERSION the project's version
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+src=$(cd "$here/../.." && pwd)
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+expected=desk,chair,lamp,shelf,rug,mirror
+sample=$src/samples/orders.json
+udf_dir=/usr/lib/x86_64-linux-gnu/zelvora-udf
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+# check WHAT ANSWER: the answer must be the sample's.
+check() {
+  [ "$2" = "$expected" ] || fail "$1 answered '$2', not '$expected'"
+  echo "ok: $1"
+}
+installed_packages() {
+  dpkg-query -W -f='${Status} ${binary:Package}\n' |
+    sed -n 's/^install ok installed //p' | sort
+}
+
+rm -rf "$WORK"
+mkdir -p "$WORK/saved"
+chmod 755 "$WORK"
+"$src/scripts/package.sh"
+debs=("$src"/dist/*.deb)
+names=()
+for deb in "${debs[@]}"; do names+=("$(dpkg-deb -f "$deb" Package)"); done
+installed_packages >"$WORK/packages_before"
+for name in "${names[@]}"; do
+  ! grep -qxF "$name" "$WORK/packages_before" ||
+    fail "$name is installed on this machine: the test would remove it"
+done
+
+# The packages' paths, and those of them that are there now.
+for deb in "${debs[@]}"; do
+  dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|; s|/$||' | grep -v '^\.\?$'
+done | sort -u >"$WORK/paths"
+while IFS= read -r path; do
+  if [ -e "$path" ] || [ -L "$path" ]; then
+    echo "$path"
+    [ -d "$path" ] || (cd / && cp -a --parents "${path#/}" "$WORK/saved")
+  fi
+done <"$WORK/paths" >"$WORK/present"
+
+cleanup() {
+  local status=$? new
+  trap - EXIT
+  $sudo apt-get purge -y -qq "${names[@]}" >"$WORK/purge.log" 2>&1 ||
+    { cat "$WORK/purge.log"; status=1; }
+  # None of their files is left, nor a folder that they brought.
+  while IFS= read -r path; do
+    if { [ -e "$path" ] || [ -L "$path" ]; } &&
+      ! grep -qxF "$path" "$WORK/present"; then
+      echo "FAIL: $path is left after the purge" >&2
+      status=1
+    fi
+  done <"$WORK/paths"
+  new=$(installed_packages | comm -13 "$WORK/packages_before" -)
+  if [ -n "$new" ]; then
+    echo "purging what the packages brought in: $new"
+    # shellcheck disable=SC2086
+    $sudo apt-get purge -y -qq $new >>"$WORK/purge.log" 2>&1 || status=1
+  fi
+  (cd "$WORK/saved" && find . ! -type d -print0 |
+    xargs -0 -r -I{} $sudo cp -a --parents {} /) || status=1
+  [ $status -eq 0 ] && echo "ok: purged, the machine as it was"
+  exit $status
+}
+trap cleanup EXIT
+(cd "$src" && $sudo apt-get install -y -qq ./dist/*.deb) >"$WORK/install.log" 2>&1 ||
+  { cat "$WORK/install.log"; fail "apt-get install ./dist/*.deb"; }
+
+# Each installed module holds the build's code and exports what it does.
+same_code() {
+  local installed=$1 built=$2 section
+  for section in .text .rodata; do
+    objcopy -O binary -j "$section" "$installed" "$WORK/installed.bin"
+    objcopy -O binary -j "$section" "$built" "$WORK/built.bin"
+    cmp -s "$WORK/installed.bin" "$WORK/built.bin" ||
+      fail "$installed: its $section is not that of $built"
+  done
+  [ "$(nm -D --defined-only "$installed")" = "$(nm -D --defined-only "$built")" ] ||
+    fail "$installed does not export what $built does"
+}
+same_code "$udf_dir/libjson_array_sort.so" "$BUILD_DIR/libjson_array_sort.so"
+same_code /usr/bin/zelvora-udf-host "$BUILD_DIR/host/zelvora-udf-host"
+same_code /usr/lib/sqlite3/json_array_sort_sqlite.so \
+  "$BUILD_DIR/adapters/sqlite/json_array_sort_sqlite.so"
+same_code "$(pg_config --pkglibdir)/json_array_sort.so" \
+  "$BUILD_DIR/adapters/postgresql/json_array_sort.so"
+same_code /usr/lib/mysql/plugin/json_array_sort_mariadb.so \
+  "$BUILD_DIR/adapters/mariadb/json_array_sort_mariadb.so"
+repository=$WORK/duckdb/repository
+mkdir -p "$repository"
+tar -C "$repository" -xzf "$src/dist/json_array_sort-$RELEASE_VERSION-duckdb-linux_amd64.tar.gz"
+for version in $DUCKDB_VERSIONS; do
+  cmp "$repository/v$version/linux_amd64/json_array_sort.duckdb_extension" \
+    "$BUILD_DIR/adapters/duckdb/json_array_sort.duckdb_extension"
+done
+echo "ok: the installed modules are the build's"
+
+# examples/trim against the installed SDK: with CMake (its own
+# CMakeLists.txt, unchanged), and with pkg-config.
+trim_input='  hello, world '
+cp -r "$src/examples/trim" "$WORK/trim"
+if ! { cmake -S "$WORK/trim" -B "$WORK/trim/build" -DCMAKE_PREFIX_PATH=/usr &&
+  cmake --build "$WORK/trim/build"; } >"$WORK/trim.log" 2>&1; then
+  cat "$WORK/trim.log"
+  fail "examples/trim with CMake"
+fi
+grep -qx 'ZelvoraUDF_DIR:PATH=/usr/share/cmake/ZelvoraUDF' "$WORK/trim/build/CMakeCache.txt" ||
+  fail "CMake found another SDK than the installed one"
+(
+  cd "$WORK/trim"
+  export PKG_CONFIG_PATH=/usr/share/pkgconfig
+  include=$(pkg-config --variable=includedir zelvora-udf)
+  [ "$(realpath "$include")" = /usr/include/zelvora ] ||
+    fail "pkg-config gives the include folder '$include'"
+  echo '{ global: trim; local: *; };' >trim.map
+  # shellcheck disable=SC2046
+  g++ -std=c++17 -O2 -fPIC -fvisibility=hidden $(pkg-config --cflags zelvora-udf) \
+    -shared trim.cc -o libtrim.so -Wl,--version-script=trim.map -Wl,-z,defs
+)
+for lib in "$WORK/trim/build/libtrim.so" "$WORK/trim/libtrim.so"; do
+  [ "$(nm -D --defined-only "$lib" | awk '{print $NF}')" = trim ] ||
+    fail "$lib exports more than trim"
+  answer=$(printf '%s' "$trim_input" | /usr/bin/zelvora-udf-host --lib "$lib" --function trim)
+  [ "$answer" = "hello, world" ] || fail "trim of $lib answered '$answer'"
+done
+echo "ok: examples/trim with the installed SDK, through the installed host"
+
+check "the host" "$(/usr/bin/zelvora-udf-host --lib "$udf_dir/libjson_array_sort.so" \
+  --order customer --column item "$sample")"
+
+check sqlite3 "$(sqlite3 :memory: '.load /usr/lib/sqlite3/json_array_sort_sqlite' \
+  "SELECT json_array_sort(readfile('$sample'), 'customer', 'item', -1, 0);")"
+
+(
+  source "$src/tests/postgresql/server.sh"
+  start_server main
+  check "PostgreSQL" "$("$PG_BINDIR/psql" -X -At -h "$pg_tmp/main" -p 5432 \
+    -U postgres -d postgres -q -v ON_ERROR_STOP=1 -v doc="$(cat "$sample")" <<'EOF'
+CREATE EXTENSION json_array_sort;
+SELECT json_array_sort(:'doc'::jsonb, 'customer', 'item');
+EOF
+  )"
+  check_logs
+)
+
+(
+  unset MARIADB_MODULE
+  source "$src/tests/mariadb/server.sh"
+  start_server main
+  mdb_client main </usr/share/mariadb-plugin-json-array-sort/json_array_sort.sql
+  check "MariaDB" "$(mdb_client main -N -e "SELECT CONVERT(json_array_sort(
+    '$(cat "$sample")', 'customer', 'item', -1, FALSE) USING utf8mb4)")"
+  check_logs
+)
+
+for version in $DUCKDB_VERSIONS; do
+  WORK=$WORK/duckdb DUCKDB_VERSION=v$version REPOSITORY=$repository \
+    SAMPLES_DIR=$src/samples RELEASE_VERSION=$RELEASE_VERSION \
+    LD_LIBRARY_PATH=$DUCKDB_CACHE/$version/lib \
+    "$DUCKDB_SQLTEST" "$here/duckdb.test" || fail "DuckDB $version"
+  echo "ok: DuckDB $version"
+done
