@@ -23,13 +23,13 @@
 # first entry must name. Depends: is what dpkg-shlibdeps finds the files
 # link, and the engine that loads them. lintian checks each package and
 # fails the run on an error.
-set -euo pipefail
+source "$(dirname "$0")/lib/steps.sh"
 cd "$(dirname "$0")/.."
 root=$PWD
 
-# The engines' headers and servers (their directories are the packages'),
-# dpkg-shlibdeps, help2man for the man page, lintian.
-scripts/setup.sh postgresql-15 postgresql-server-dev-15 mariadb-server \
+# DuckDB's headers, the engines' headers and servers (their directories are
+# the packages'), dpkg-shlibdeps, help2man for the man page, lintian.
+scripts/setup.sh --duckdb postgresql-15 postgresql-server-dev-15 mariadb-server \
   libmariadbd-dev dpkg-dev file help2man lintian
 jobs=${JOBS:-$(nproc)}
 build=$root/build/package
