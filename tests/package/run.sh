@@ -12,6 +12,9 @@
 #   - creates the extension on a PostgreSQL server and registers the
 #     function with the packaged statement on a MariaDB server, servers that
 #     it starts (tests/postgresql/server.sh, tests/mariadb/server.sh);
+#   - installs a higher version of the PostgreSQL package over it: a view
+#     on extension version 1.0 answers in a new session, and again after
+#     ALTER EXTENSION json_array_sort UPDATE, where the bigint form answers;
 #   - INSTALLs the extension from the unpacked archive in each DuckDB version;
 # and at the end purges the packages, checks that none of their files is
 # left, removes the packages that apt-get brought in for them, and puts
@@ -169,12 +172,50 @@ check sqlite3 "$(sqlite3 :memory: '.load /usr/lib/sqlite3/json_array_sort_sqlite
 (
   source "$src/tests/postgresql/server.sh"
   start_server main
-  check "PostgreSQL" "$("$PG_BINDIR/psql" -X -At -h "$pg_tmp/main" -p 5432 \
-    -U postgres -d postgres -q -v ON_ERROR_STOP=1 -v doc="$(cat "$sample")" <<'EOF'
+  # sql DATABASE: a new session, the sample as :'doc'.
+  sql() {
+    "$PG_BINDIR/psql" -X -At -h "$pg_tmp/main" -p 5432 -U postgres -d "$1" \
+      -q -v ON_ERROR_STOP=1 -v doc="$(cat "$sample")"
+  }
+  check "PostgreSQL" "$(sql postgres <<'EOF'
 CREATE EXTENSION json_array_sort;
 SELECT json_array_sort(:'doc'::jsonb, 'customer', 'item');
 EOF
   )"
+
+  # A database on 1.0, with a view that calls the function, through an
+  # upgrade of the package. The next release stands in for itself: this
+  # build, re-packed with a higher Version (dpkg-deb -R, then -b), installed
+  # over the package with apt-get as a user installs a newer one.
+  sql postgres <<<'CREATE DATABASE upgraded;'
+  sql upgraded <<'EOF'
+CREATE EXTENSION json_array_sort VERSION '1.0';
+CREATE TABLE orders (doc jsonb);
+INSERT INTO orders VALUES (:'doc');
+CREATE VIEW items AS
+  SELECT json_array_sort(doc, 'customer', 'item', -1) AS items FROM orders;
+EOF
+  check "a view on 1.0" "$(sql upgraded <<<'SELECT items FROM items;')"
+  deb=$(echo "$src"/dist/postgresql-*-json-array-sort_*.deb)
+  name=$(dpkg-deb -f "$deb" Package)
+  newer=$(dpkg-deb -f "$deb" Version)+repack1
+  dpkg-deb -R "$deb" "$WORK/newer"
+  sed -i "s/^Version: .*/Version: $newer/" "$WORK/newer/DEBIAN/control"
+  dpkg-deb --root-owner-group -Zxz -b "$WORK/newer" \
+    "$WORK/${name}_${newer}_amd64.deb" >/dev/null
+  $sudo apt-get install -y -qq "$WORK/${name}_${newer}_amd64.deb" \
+    >"$WORK/upgrade.log" 2>&1 ||
+    { cat "$WORK/upgrade.log"; fail "apt-get install of $name $newer"; }
+  [ "$(dpkg-query -W -f='${Version}' "$name")" = "$newer" ] ||
+    fail "$name $newer is not what is installed"
+  check "the view on 1.0, in a session after the package's upgrade" \
+    "$(sql upgraded <<<'SELECT items FROM items;')"
+  [ "$(sql upgraded <<<"ALTER EXTENSION json_array_sort UPDATE;
+    SELECT extversion FROM pg_extension WHERE extname = 'json_array_sort';")" = 1.1 ] ||
+    fail "ALTER EXTENSION json_array_sort UPDATE did not reach 1.1"
+  check "the view on 1.0, updated to 1.1" "$(sql upgraded <<<'SELECT items FROM items;')"
+  check "the bigint form" "$(sql upgraded \
+    <<<"SELECT json_array_sort(doc, 'customer', 'item', (-1)::bigint) FROM orders;")"
   check_logs
 )
 
