@@ -18,13 +18,13 @@ headings and columns for every engine.
 
 What differs is in the module ENGINE.py beside this file: NAME, TARGETS
 (what to build), SQL_FORMS, the texts that describe them (SQL_TEXT,
-SCAN_TEXT), started(build, data, cpu, repetitions), a context manager that
-starts or opens the engine and stops it, and where the engine has its own,
-PACKAGES (Debian's, to install), install(build), KEYS (the engine's own
-columns, e.g. the column type a table holds, or the threads) and other
-defaults than DEFAULTS' (WORKLOADS, ROWS, REPETITIONS, CPU). The object
-that started gives has:
+SCAN_TEXT), started(build, data, cpu), a context manager that starts or
+opens the engine and stops it, and where the engine has its own, PACKAGES
+(Debian's, to install), install(build), KEYS (the engine's own columns,
+e.g. the column type a table holds, or the threads) and other defaults than
+DEFAULTS' (WORKLOADS, ROWS, REPETITIONS, CPU). What started gives has:
   settings, version       texts for the report
+  value(query)            the first value of query's answer, as text
   load(paths)             the workloads' tables, from {workload: ndjson}
   checks(workload, n, desc)   [(form, query)]: the rows on which the
                           function and the form differ, a count
@@ -465,7 +465,7 @@ def main():
         datetime.datetime.now(datetime.timezone.utc).isoformat(
             timespec="seconds"), taken.build(), taken.machine(), cpu,
         repetitions)
-    with engine.started(directory, data, cpu, repetitions) as db:
+    with engine.started(directory, data, cpu) as db:
         db.load(paths)
         check(db, paths)
         results = measure(db, directory, paths, rows, cpu, repetitions)

@@ -51,12 +51,12 @@ ELEMENTS = {
 
 
 @contextlib.contextmanager
-def started(build, data, cpu, repetitions):
+def started(build, data, cpu):
     library = os.path.join(driver.cache_value(build, "ZELVORA_DUCKDB_CACHE"),
                            VERSION, "lib", "libduckdb.so")
     extension = os.path.join(build, "adapters", "duckdb",
                              "json_array_sort.duckdb_extension")
-    yield DuckDB(library, extension, data, cpu, repetitions)
+    yield DuckDB(library, extension, data, cpu)
 
 
 def function_call(n, desc, doc="doc"):
@@ -102,7 +102,7 @@ def forms(workload):
 class DuckDB(driver.Engine):
     """One database and connection, through the C API."""
 
-    def __init__(self, library, extension, data, cpu, repetitions):
+    def __init__(self, library, extension, data, cpu):
         lib = ctypes.CDLL(library)
         self.lib, self.extension, self.data, self.cpu = (lib, extension, data,
                                                          cpu)

@@ -49,12 +49,12 @@ PARTS = ["the function", "the module",
 
 
 @contextlib.contextmanager
-def started(build, data, cpu, repetitions):
+def started(build, data, cpu):
     module = os.path.join(build, "adapters", "mariadb",
                           "json_array_sort_mariadb.so")
     with driver.server("tests/mariadb/server.sh", cpu, OPTIONS, '"$mdb_tmp"',
                        {"MARIADB_MODULE": module}) as tmp:
-        yield Server(tmp, cpu, repetitions)
+        yield Server(tmp, cpu)
 
 
 def function_call(n, desc, doc="doc"):
@@ -100,7 +100,7 @@ def part_of(dso, symbol):
 
 
 class Server(driver.Client):
-    def __init__(self, tmp, cpu, repetitions):
+    def __init__(self, tmp, cpu):
         super().__init__(["mariadb", "--no-defaults",
                           "--socket=" + os.path.join(tmp, "bench", "sock"),
                           "--user=root", "--batch", "--skip-column-names",

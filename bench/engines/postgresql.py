@@ -65,13 +65,13 @@ def install(build):
 
 
 @contextlib.contextmanager
-def started(build, data, cpu, repetitions):
+def started(build, data, cpu):
     pg_config = driver.cache_value(build, "PG_CONFIG")
     bindir = subprocess.run([pg_config, "--bindir"], check=True,
                             capture_output=True, text=True).stdout.strip()
     with driver.server("tests/postgresql/server.sh", cpu, SETTINGS,
                        '"$pg_tmp/bench"', {"PG_BINDIR": bindir}) as socket_dir:
-        yield Server(socket_dir, cpu, repetitions)
+        yield Server(socket_dir, cpu)
 
 
 def function_call(n, desc, doc="doc"):
@@ -110,7 +110,7 @@ def part_of(frames):
 
 
 class Server(driver.Client):
-    def __init__(self, socket_dir, cpu, repetitions):
+    def __init__(self, socket_dir, cpu):
         super().__init__(["psql", "-X", "-q", "-A", "-t", "-v",
                           "ON_ERROR_STOP=1", "-h", socket_dir, "-p", "5432",
                           "-U", "postgres", "-d", "postgres"])
