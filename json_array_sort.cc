@@ -37,6 +37,7 @@
 
 using zelvora::base::StringRef;
 using zelvora::base::UDFContext;
+using zelvora::base::ViewOf;
 using zelvora::internal::AllocateParser;
 using zelvora::internal::FirstPerKey;
 using zelvora::internal::JoinedSize;
@@ -44,13 +45,6 @@ using zelvora::internal::StringBufferOf;
 using zelvora::internal::WriteJoined;
 
 namespace {
-
-// A view over a StringRef's bytes. An empty reference may have a null data_,
-// which never reaches memcmp or memcpy through the view.
-std::string_view ViewOf(const StringRef* s) {
-  return s->size_ == 0 ? std::string_view("", 0)
-                       : std::string_view(s->data_, s->size_);
-}
 
 // The text and the zeroed padding that the parser reads past its end, in
 // one copy: on the stack for a short text (most rows), saving the call an
@@ -124,15 +118,15 @@ extern "C" __attribute__((visibility("default"))) void json_array_sort(
     UDFContext* ctx, StringRef* json_array, StringRef* order, StringRef* column,
     int32_t n, bool desc, StringRef* out) {
   out->size_ = 0;
-  const std::string_view order_ref = ViewOf(order);
-  const std::string_view column_ref = ViewOf(column);
+  const std::string_view order_ref = ViewOf(*order);
+  const std::string_view column_ref = ViewOf(*column);
   // A name that no key can hold matches no field, and then no element is
   // read. Checked before the parse, which keeps the walk's code as tight as
   // without it.
   const bool names_can_match = KeyCanHold(order_ref) && KeyCanHold(column_ref);
 
   simdjson::ondemand::parser parser;
-  const std::string_view text = ViewOf(json_array);
+  const std::string_view text = ViewOf(*json_array);
   PaddedCopy padded(text);
   const simdjson::padded_string_view json(padded.data(), text.size(),
                                           padded.size());

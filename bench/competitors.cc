@@ -17,13 +17,9 @@ namespace bench {
 
 using base::StringRef;
 using base::UDFContext;
+using base::ViewOf;
 
 namespace {
-
-std::string_view View(const StringRef* s) {
-  return s->size_ == 0 ? std::string_view()
-                       : std::string_view(s->data_, s->size_);
-}
 
 void Publish(UDFContext* ctx, const std::string& text, StringRef* out) {
   char* buf = ctx->pool->Alloc(text.size());
@@ -58,12 +54,13 @@ void ParseFloor(UDFContext*, StringRef* json_array, StringRef* order,
                 StringRef* column, int32_t, bool, StringRef* out) {
   out->size_ = 0;
   simdjson::ondemand::parser parser;
-  simdjson::padded_string json(View(json_array));
+  simdjson::padded_string json(ViewOf(*json_array));
   simdjson::ondemand::document doc;
   simdjson::ondemand::array arr;
   if (parser.iterate(json).get(doc) != simdjson::SUCCESS) return;
   if (doc.get_array().get(arr) != simdjson::SUCCESS) return;
-  const std::string_view order_ref = View(order), column_ref = View(column);
+  const std::string_view order_ref = ViewOf(*order),
+                         column_ref = ViewOf(*column);
   for (auto ele : arr) {
     simdjson::ondemand::object obj;
     if (ele.get_object().get(obj) != simdjson::SUCCESS) continue;
@@ -105,11 +102,11 @@ void RapidJsonSort(UDFContext* ctx, StringRef* json_array, StringRef* order,
 void NlohmannSort(UDFContext* ctx, StringRef* json_array, StringRef* order,
                   StringRef* column, int32_t n, bool desc, StringRef* out) {
   out->size_ = 0;
-  const std::string_view text = View(json_array);
+  const std::string_view text = ViewOf(*json_array);
   const auto doc = nlohmann::json::parse(text.begin(), text.end(), nullptr,
                                          /*allow_exceptions=*/false);
   if (!doc.is_array()) return;
-  const std::string order_name(View(order)), column_name(View(column));
+  const std::string order_name(ViewOf(*order)), column_name(ViewOf(*column));
   Pairs pairs;
   for (const auto& ele : doc) {
     if (!ele.is_object()) continue;
@@ -162,8 +159,8 @@ void SqliteSort(UDFContext* ctx, StringRef* json_array, StringRef* order,
   out->size_ = 0;
   thread_local Sqlite sqlite;
   sqlite3_stmt* stmt = sqlite.statements[desc ? 1 : 0];
-  const std::string order_path = "$." + std::string(View(order));
-  const std::string column_path = "$." + std::string(View(column));
+  const std::string order_path = "$." + std::string(ViewOf(*order));
+  const std::string column_path = "$." + std::string(ViewOf(*column));
   sqlite3_bind_text(stmt, 1, json_array->data_,
                     static_cast<int>(json_array->size_), SQLITE_STATIC);
   sqlite3_bind_text(stmt, 2, order_path.data(),

@@ -25,8 +25,8 @@ if [ "${BENCH_CPU:-}" != none ] && command -v taskset >/dev/null; then
   pin=(taskset -c "$cpu")
 fi
 # The report says which build ran, on what and where.
-context=$(/usr/bin/python3 -c 'import sys; sys.path.insert(0, "scripts")
-import bench_taken as t; print("build=%s,machine=%s" % (t.build(), t.machine()))')
+context=$(/usr/bin/python3 -c 'import sys; sys.path.insert(0, "bench")
+import taken as t; print("build=%s,machine=%s" % (t.build(), t.machine()))')
 
 mkdir -p docs
 "${pin[@]}" build/bench/bench/json_array_sort_bench \
@@ -37,5 +37,5 @@ mkdir -p docs
   --benchmark_out=docs/benchmarks.json --benchmark_out_format=json "$@"
 build/bench/bench/peak_memory 200 | tee build/bench/peak_memory.md
 # Debian's python3, which python3-matplotlib serves.
-/usr/bin/python3 scripts/bench_report.py docs/benchmarks.json build/bench/peak_memory.md \
+/usr/bin/python3 bench/report.py docs/benchmarks.json build/bench/peak_memory.md \
   docs/benchmarks.md docs/benchmarks.png

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 using zelvora::base::StringRef;
+using zelvora::base::ViewOf;
 
 namespace {
 
@@ -56,6 +58,21 @@ TEST(StringRefTest, ToStringCopiesBytesAndIgnoresDataWhenEmpty) {
   EXPECT_EQ(StringRef(0, "junk").ToString(), "");
   EXPECT_EQ(StringRef().ToString(), "");
   EXPECT_EQ(StringRef(3, "a\0b").ToString(), std::string("a\0b", 3));
+}
+
+// An empty view points at "" whatever data_ holds, so that it may be handed
+// to memcpy or an engine's string setter; other views are the bytes in place.
+TEST(StringRefTest, ViewOfIsTheBytesInPlaceAndNeverNull) {
+  for (const StringRef& empty : {StringRef(), StringRef(0, "junk")}) {
+    const std::string_view v = ViewOf(empty);
+    EXPECT_EQ(v.size(), 0u);
+    ASSERT_NE(v.data(), nullptr);
+    EXPECT_EQ(*v.data(), '\0');
+  }
+  const char bytes[] = {'a', '\0', 'b', 'c'};  // no terminator counted
+  const std::string_view v = ViewOf(StringRef(3, bytes));
+  EXPECT_EQ(v.data(), bytes);
+  EXPECT_EQ(v, std::string_view("a\0b", 3));
 }
 
 TEST(StringRefTest, Constructors) {

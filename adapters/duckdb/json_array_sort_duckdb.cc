@@ -38,6 +38,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "json_array_sort.h"
 #include "udf/zelvora_udf.h"
@@ -48,6 +49,7 @@ DUCKDB_EXTENSION_EXTERN
 using zelvora::base::ByteMemoryPool;
 using zelvora::base::StringRef;
 using zelvora::base::UDFContext;
+using zelvora::base::ViewOf;
 
 namespace {
 
@@ -126,8 +128,9 @@ void SortChunk(duckdb_function_info info, duckdb_data_chunk input,
       StringRef out;
       json_array_sort(&ctx, &document, &order_ref, &column_ref,
                       static_cast<int32_t>(n), desc, &out);
-      duckdb_vector_assign_string_element_len(
-          output, row, out.size_ == 0 ? "" : out.data_, out.size_);
+      const std::string_view result = ViewOf(out);
+      duckdb_vector_assign_string_element_len(output, row, result.data(),
+                                              result.size());
       pool.Reset();
     }
   } catch (const std::bad_alloc&) {

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "internal/first_per_key.h"
 #include "internal/joined_values.h"
@@ -61,6 +62,7 @@ PG_MODULE_MAGIC;
 using zelvora::base::ByteMemoryPool;
 using zelvora::base::StringRef;
 using zelvora::base::UDFContext;
+using zelvora::base::ViewOf;
 using zelvora::internal::FirstPerKey;
 using zelvora::internal::JoinedSize;
 using zelvora::internal::WriteJoined;
@@ -102,12 +104,13 @@ Outcome SortToText(Utf8 json, Utf8 order, Utf8 column, int32_t n, bool desc,
     StringRef column_ref(column.size, column.data);
     StringRef out;
     json_array_sort(&ctx, &json_ref, &order_ref, &column_ref, n, desc, &out);
-    if (out.size_ != 0 && std::memchr(out.data_, 0, out.size_) != nullptr) {
+    const std::string_view bytes = ViewOf(out);
+    if (std::memchr(bytes.data(), 0, bytes.size()) != nullptr) {
       return Outcome::kNulByte;
     }
-    *result = NewText(out.size_);
+    *result = NewText(bytes.size());
     if (*result == nullptr) return Outcome::kOutOfMemory;
-    if (out.size_ != 0) std::memcpy(VARDATA(*result), out.data_, out.size_);
+    std::memcpy(VARDATA(*result), bytes.data(), bytes.size());
     return Outcome::kResult;
   } catch (const std::bad_alloc&) {
     return Outcome::kOutOfMemory;

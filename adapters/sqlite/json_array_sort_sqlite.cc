@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <exception>
 #include <new>
+#include <string_view>
 
 #include "json_array_sort.h"
 #include "udf/zelvora_udf.h"
@@ -33,6 +34,7 @@ SQLITE_EXTENSION_INIT1
 using zelvora::base::ByteMemoryPool;
 using zelvora::base::StringRef;
 using zelvora::base::UDFContext;
+using zelvora::base::ViewOf;
 
 namespace {
 
@@ -126,8 +128,9 @@ void JsonArraySort(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     json_array_sort(&udf_ctx, &json, &order, &column, n, desc, &out);
     // SQLite copies the bytes (or reports a result over its length limit)
     // before the pool goes.
-    sqlite3_result_text64(ctx, out.size_ == 0 ? "" : out.data_, out.size_,
-                          SQLITE_TRANSIENT, SQLITE_UTF8);
+    const std::string_view result = ViewOf(out);
+    sqlite3_result_text64(ctx, result.data(), result.size(), SQLITE_TRANSIENT,
+                          SQLITE_UTF8);
   } catch (const std::bad_alloc&) {
     sqlite3_result_error_nomem(ctx);
   } catch (const std::exception& e) {

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace zelvora {
 namespace base {
@@ -95,6 +96,14 @@ static inline const StringRef operator+(const StringRef& lhs,
   result.size_ = static_cast<uint32_t>(total);
   result.data_ = buf;
   return result;
+}
+
+// The referenced bytes as a view, never over a null pointer: an empty
+// reference, whose data_ may be null, gives a view of "", which memcmp,
+// memcpy and an engine's string setter may all take.
+static inline std::string_view ViewOf(const StringRef& s) {
+  return s.size_ == 0 ? std::string_view("", 0)
+                      : std::string_view(s.data_, s.size_);
 }
 
 static inline std::ostream& operator<<(std::ostream& os, const StringRef& s) {

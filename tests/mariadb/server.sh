@@ -1,6 +1,6 @@
 # MariaDB servers for one run, started from a temporary directory and
 # stopped when the script exits, also on failure. Sourced by run.sh and
-# scripts/bench_mariadb.sh; MARIADB_MODULE names json_array_sort_mariadb.so.
+# bench/engines/mariadb.py; MARIADB_MODULE names json_array_sort_mariadb.so.
 #
 # Each server runs as the user mysql when the script runs as root (MariaDB
 # refuses root), with its own data directory, a Unix socket $mdb_tmp/NAME/sock,

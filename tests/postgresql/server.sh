@@ -1,6 +1,6 @@
 # PostgreSQL servers for one run, started from a temporary directory and
 # stopped when the script exits, also on failure. Sourced by run.sh and
-# scripts/bench_postgresql.sh; PG_BINDIR names the server's programs
+# bench/engines/postgresql.py; PG_BINDIR names the server's programs
 # (pg_config --bindir).
 #
 # Each server runs as the user postgres when the script runs as root

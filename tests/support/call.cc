@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "support/pool_view.h"
 
@@ -12,6 +13,7 @@ using base::ByteMemoryPool;
 using base::MemoryChunk;
 using base::StringRef;
 using base::UDFContext;
+using base::ViewOf;
 
 namespace {
 
@@ -84,7 +86,7 @@ Outcome CallOnce(JsonArraySortFn fn, const Args& args, ByteMemoryPool* pool) {
   } else if (!InPool(*pool, out.data_, out.size_)) {
     outcome.broken = "result outside the pool";
   } else {
-    outcome.result = std::string(out.data_, out.size_);
+    outcome.result = std::string(ViewOf(out));
     if (out.size_ > args.json.size()) {
       outcome.broken = "result longer than the text";
     }

@@ -2,7 +2,7 @@
 """Turns a benchmark run into the report: a markdown file of tables and a
 PNG plot of throughput against input size for each implementation.
 
-Usage: bench_report.py RUN.json PEAK_MEMORY.md OUT.md OUT.png
+Usage: report.py RUN.json PEAK_MEMORY.md OUT.md OUT.png
 
 RUN.json is the JSON output of json_array_sort_bench (with repetitions);
 the tables use the median CPU time of each benchmark. PEAK_MEMORY.md is the
@@ -18,7 +18,7 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import bench_taken  # noqa: E402
+import taken  # noqa: E402
 
 IMPLS = ["json_array_sort", "reference", "rapidjson", "nlohmann", "sqlite"]
 WORKLOADS = ["row5", "row50", "doc200k"]
@@ -152,10 +152,10 @@ def main():
         memory = f.read().strip().splitlines()
     lines = ["# json_array_sort benchmarks", "",
              "Made by `scripts/bench.sh` from `docs/benchmarks.json`. " +
-             bench_taken.taken(context["date"], context.get("build", "unknown"),
-                               context.get("machine", context["host_name"]),
-                               context.get("pinned_cpu", "none"),
-                               context["repetitions"]), ""]
+             taken.taken(context["date"], context.get("build", "unknown"),
+                         context.get("machine", context["host_name"]),
+                         context.get("pinned_cpu", "none"),
+                         context["repetitions"]), ""]
     lines += ["## Summary", ""] + summary(medians, sizes) + ["", "## All"]
     lines += [""] + tables(context, medians, sizes)
     lines += ["", "## Peak memory of one call", ""] + memory + [""]
