@@ -197,11 +197,12 @@ class DuckDB(driver.Engine):
         return [{"threads": 1}, {"threads": self.threads}]
 
     def enter(self, variant):
-        self.rows("SET threads = %d" % variant["threads"])
+        # DuckDB's threads start at SET threads, pinned as this one is then.
         if variant["threads"] == 1:
             driver.pin(self.cpu)
         else:
             driver.unpin()
+        self.rows("SET threads = %d" % variant["threads"])
 
     def queries(self, workload, variant, n, desc):
         q = {driver.FUNCTION: "SELECT count(%s) FROM %s" %
