@@ -227,5 +227,5 @@ expect 1
 expect_error "integrity sha512-.*the registry says"
 [ ! -e "$CASE/cache/1.4.4/include/duckdb.h" ] || fail "kept a bad package"
 
-echo "setup: $failures case(s) failed"
+echo "setup: $failures check(s) failed"
 [ "$failures" -eq 0 ]
