@@ -1,4 +1,5 @@
-# zelvora_add_udf(<name> FUNCTIONS <function>... SOURCES <source>...)
+# zelvora_add_udf(<name> FUNCTIONS <function>... SOURCES <source>...
+#                 [ENGINES <engine>...] [VERSION <version>])
 #
 # Adds lib<name>.so, a UDF library for the zelvora host engine: a shared,
 # position-independent library compiled against Zelvora::sdk with hidden
@@ -6,20 +7,37 @@
 # and a version script that exports the FUNCTIONS and nothing else. The
 # build fails, and leaves no library, when one of the FUNCTIONS is not an
 # exported function with C linkage.
+#
+# ENGINES (sqlite, postgresql, mariadb, duckdb) adds a module of the same
+# compiled functions for each engine, its registration generated from each
+# function's C++ type (udf/bindings/signature.h), with an install component
+# of the engine's name; VERSION (default 1.0.0) is the version the modules
+# carry. The build reads the signatures from the SOURCES: each function is
+# described in a translation unit that includes the first source naming it,
+# and the signatures land in <name>.signatures beside the library. An engine
+# whose headers are missing is skipped with a message.
 
 # The check lies beside this file, in the source tree and in an installed SDK.
 # A function is callable from every scope, so its path is kept where every
 # scope finds it, not in a variable of the scope that included this file.
+set_property(GLOBAL PROPERTY ZELVORA_UDF_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set_property(GLOBAL PROPERTY ZELVORA_UDF_CHECK
              ${CMAKE_CURRENT_LIST_DIR}/ZelvoraUDFCheckFunctions.cmake)
+set(ZELVORA_UDF_ENGINES sqlite postgresql mariadb duckdb)
 
-function(zelvora_add_udf name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FUNCTIONS;SOURCES")
-  if("${arg_FUNCTIONS}" STREQUAL "" OR "${arg_SOURCES}" STREQUAL "")
-    message(FATAL_ERROR "zelvora_add_udf(${name}) needs FUNCTIONS and SOURCES")
-  endif()
-  add_library(${name} SHARED ${arg_SOURCES})
-  target_link_libraries(${name} PRIVATE Zelvora::sdk)
+# The pool's bodies, which a module needs as the host of its calls: in the
+# source tree under host/, in an installed SDK under src/ beside this file.
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/src/mem_pool.cc)
+  set_property(GLOBAL PROPERTY ZELVORA_UDF_POOL_SOURCE
+               ${CMAKE_CURRENT_LIST_DIR}/src/mem_pool.cc)
+else()
+  set_property(GLOBAL PROPERTY ZELVORA_UDF_POOL_SOURCE
+               ${CMAKE_CURRENT_LIST_DIR}/../host/mem_pool.cc)
+endif()
+
+# _zelvora_udf_link_options(<target> <name> <functions>): the version script
+# that exports FUNCTIONS and nothing else, and -z defs.
+function(_zelvora_udf_exports target functions)
   # The version script is named to the linker by a path relative to the
   # folder it links in (the top of the build for Ninja, the target's own for
   # make), so that no character of the build's path reaches the command line:
@@ -29,19 +47,166 @@ function(zelvora_add_udf name)
   else()
     set(link_dir ${CMAKE_CURRENT_BINARY_DIR})
   endif()
-  list(JOIN arg_FUNCTIONS "; " globals)
-  file(GENERATE OUTPUT ${link_dir}/${name}.map
+  list(JOIN functions "; " globals)
+  file(GENERATE OUTPUT ${link_dir}/${target}.map
        CONTENT "{\n  global: ${globals};\n  local: *;\n};\n")
-  target_link_options(${name} PRIVATE
-    -Wl,--version-script=${name}.map -Wl,-z,defs)
-  set_target_properties(${name} PROPERTIES
+  target_link_options(${target} PRIVATE -Wl,--version-script=${target}.map)
+  set_target_properties(${target} PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
-    LINK_DEPENDS ${link_dir}/${name}.map)
+    LINK_DEPENDS ${link_dir}/${target}.map)
+endfunction()
+
+# _zelvora_udf_check(<target> <functions>): fails the build, removing the
+# library, unless it exports each of the functions as a function.
+function(_zelvora_udf_check target functions)
   get_property(check GLOBAL PROPERTY ZELVORA_UDF_CHECK)
-  add_custom_command(TARGET ${name} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DTARGET=${name} -DLIB=$<TARGET_FILE:${name}>
-            "-DFUNCTIONS=${arg_FUNCTIONS}" -DNM=${CMAKE_NM} -P ${check}
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DTARGET=${target} -DLIB=$<TARGET_FILE:${target}>
+            "-DFUNCTIONS=${functions}" -DNM=${CMAKE_NM} -P ${check}
     VERBATIM)
+endfunction()
+
+function(zelvora_add_udf name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION"
+                        "FUNCTIONS;SOURCES;ENGINES")
+  if("${arg_FUNCTIONS}" STREQUAL "" OR "${arg_SOURCES}" STREQUAL "")
+    message(FATAL_ERROR "zelvora_add_udf(${name}) needs FUNCTIONS and SOURCES")
+  endif()
+  foreach(engine IN LISTS arg_ENGINES)
+    if(NOT engine IN_LIST ZELVORA_UDF_ENGINES)
+      message(FATAL_ERROR "zelvora_add_udf(${name}): no engine '${engine}' "
+                          "(ENGINES takes ${ZELVORA_UDF_ENGINES})")
+    endif()
+  endforeach()
+  if(NOT arg_ENGINES)
+    add_library(${name} SHARED ${arg_SOURCES})
+  else()
+    # The modules link the library's very objects.
+    add_library(${name}_objects OBJECT ${arg_SOURCES})
+    _zelvora_udf_compile_like(${name}_objects ${name})
+    add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+  endif()
+  target_link_libraries(${name} PRIVATE Zelvora::sdk)
+  _zelvora_udf_exports(${name} "${arg_FUNCTIONS}")
+  target_link_options(${name} PRIVATE -Wl,-z,defs)
+  _zelvora_udf_check(${name} "${arg_FUNCTIONS}")
+  if(NOT arg_ENGINES)
+    return()
+  endif()
+
+  if(NOT arg_VERSION)
+    set(arg_VERSION 1.0.0)
+  endif()
+  _zelvora_udf_describe(${name} "${arg_FUNCTIONS}" "${arg_SOURCES}")
+  get_property(cmake_dir GLOBAL PROPERTY ZELVORA_UDF_CMAKE_DIR)
+  foreach(engine IN LISTS arg_ENGINES)
+    include(${cmake_dir}/ZelvoraUDF_${engine}.cmake)
+    cmake_language(CALL zelvora_udf_${engine}_module ${name}
+                   "${arg_FUNCTIONS}" ${arg_VERSION})
+  endforeach()
+endfunction()
+
+# _zelvora_udf_compile_like(<target> <udf>): compiles target's sources as
+# those of the UDF library udf: its include folders, definitions, options
+# and the usage requirements of what it links, set before or after
+# zelvora_add_udf(), hidden visibility and position-independent code.
+function(_zelvora_udf_compile_like target udf)
+  target_link_libraries(${target} PRIVATE Zelvora::sdk)
+  target_include_directories(${target} PRIVATE
+    $<TARGET_PROPERTY:${udf},INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${target} PRIVATE
+    $<TARGET_PROPERTY:${udf},COMPILE_DEFINITIONS>)
+  target_compile_options(${target} PRIVATE
+    $<TARGET_PROPERTY:${udf},COMPILE_OPTIONS>)
+  set_target_properties(${target} PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# _zelvora_udf_describe(<name> <functions> <sources>): the target
+# <name>_signatures, which writes the signature of each function into
+# <name>.signatures and their declarations into <name>_functions.h, in
+# ZELVORA_UDF_<name>_DIR (the folder of both, a global property).
+function(_zelvora_udf_describe name functions sources)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_udf)
+  set_property(GLOBAL PROPERTY ZELVORA_UDF_${name}_DIR ${dir})
+  # The first source that names each function, followed by a '('.
+  set(described "")
+  set(index 0)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(cc|cpp|cxx|C|c\\+\\+)$")
+      continue()
+    endif()
+    get_filename_component(path ${source} ABSOLUTE)
+    file(READ ${path} text)
+    set(mine "")
+    foreach(function IN LISTS functions)
+      if(NOT function IN_LIST described AND
+         text MATCHES "(^|[^A-Za-z0-9_])${function}[ \t\r\n]*\\(")
+        list(APPEND mine ${function})
+        list(APPEND described ${function})
+      endif()
+    endforeach()
+    if(mine)
+      string(REPLACE "\\" "\\\\" quoted "${path}")
+      string(REPLACE "\"" "\\\"" quoted "${quoted}")
+      set(content "#include \"${quoted}\"\n#include \"udf/bindings/signature.h\"\n")
+      foreach(function IN LISTS mine)
+        string(APPEND content "ZELVORA_UDF_DESCRIBE(${function})\n")
+      endforeach()
+      file(GENERATE OUTPUT ${dir}/describe_${index}.cc CONTENT "${content}")
+      list(APPEND describe_sources ${dir}/describe_${index}.cc)
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  foreach(function IN LISTS functions)
+    if(NOT function IN_LIST described)
+      message(FATAL_ERROR "zelvora_add_udf(${name}): no source of SOURCES "
+                          "names ${function}, so its type cannot be read for "
+                          "the ENGINES")
+    endif()
+  endforeach()
+  add_library(${name}_describe OBJECT EXCLUDE_FROM_ALL ${describe_sources})
+  _zelvora_udf_compile_like(${name}_describe ${name})
+  get_property(cmake_dir GLOBAL PROPERTY ZELVORA_UDF_CMAKE_DIR)
+  add_custom_command(
+    OUTPUT ${dir}/${name}.signatures ${dir}/${name}_functions.h
+    COMMAND ${CMAKE_COMMAND} -DNAME=${name} "-DFUNCTIONS=${functions}"
+            "-DOBJECTS=$<TARGET_OBJECTS:${name}_describe>"
+            -DOBJCOPY=${CMAKE_OBJCOPY} -DDIR=${dir}
+            -P ${cmake_dir}/ZelvoraUDFSignatures.cmake
+    DEPENDS ${name}_describe $<TARGET_OBJECTS:${name}_describe>
+            ${cmake_dir}/ZelvoraUDFSignatures.cmake
+    COMMENT "Reading the signatures of ${name}'s functions"
+    VERBATIM)
+  add_custom_target(${name}_signatures
+    DEPENDS ${dir}/${name}.signatures ${dir}/${name}_functions.h)
+  add_dependencies(${name} ${name}_signatures)
+endfunction()
+
+# zelvora_udf_add_module(<target> <name> SOURCES <source>... EXPORTS
+#                        <symbol>... [OBJECTS <object>...])
+# For an engine's binding: the shared library <target> of the glue SOURCES,
+# the pool's bodies and the objects of the UDF library <name> (or OBJECTS,
+# made from them), compiled and linked as that library is, with the
+# declarations of its functions (<name>_functions.h) on the include path,
+# exporting EXPORTS and nothing else. Its file name has no lib prefix.
+function(zelvora_udf_add_module target name)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SOURCES;EXPORTS;OBJECTS")
+  if(NOT arg_OBJECTS)
+    set(arg_OBJECTS $<TARGET_OBJECTS:${name}_objects>)
+  endif()
+  get_property(pool GLOBAL PROPERTY ZELVORA_UDF_POOL_SOURCE)
+  get_property(dir GLOBAL PROPERTY ZELVORA_UDF_${name}_DIR)
+  add_library(${target} SHARED ${arg_SOURCES} ${arg_OBJECTS} ${pool})
+  _zelvora_udf_compile_like(${target} ${name})
+  target_link_libraries(${target} PRIVATE
+    $<TARGET_PROPERTY:${name},LINK_LIBRARIES>)
+  target_include_directories(${target} PRIVATE ${dir})
+  add_dependencies(${target} ${name}_signatures)
+  _zelvora_udf_exports(${target} "${arg_EXPORTS}")
+  set_target_properties(${target} PROPERTIES PREFIX "")
 endfunction()
