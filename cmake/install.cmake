@@ -1,8 +1,10 @@
 # cmake --install, in components that the packages take one each:
-#   sdk      the SDK headers under include/zelvora/ (base/, udf/), the CMake
-#            package ZelvoraUDF (target Zelvora::sdk) and the pkg-config
-#            module zelvora-udf, both under share/ as the SDK is the same
-#            on every architecture
+#   sdk      the SDK headers under include/zelvora/ (base/, udf/, the
+#            engine bindings in udf/bindings/ and udf/engines/), the CMake
+#            package ZelvoraUDF (target Zelvora::sdk, zelvora_add_udf() and
+#            the sources its modules compile) and the pkg-config module
+#            zelvora-udf, both under share/ as the SDK is the same on every
+#            architecture
 #   host     the reference host zelvora-udf-host
 #   library  libjson_array_sort.so in the host engine's UDF directory,
 #            ZELVORA_UDF_DIR
@@ -34,12 +36,16 @@ write_basic_package_version_file(
   ${PROJECT_BINARY_DIR}/ZelvoraUDFConfigVersion.cmake
   VERSION ${ZELVORA_UDF_LIBRARY_VERSION} COMPATIBILITY SameMajorVersion
   ARCH_INDEPENDENT)
+# zelvora_add_udf() and its scripts, the engine bindings' among them.
+file(GLOB zelvora_cmake_files ${PROJECT_SOURCE_DIR}/cmake/ZelvoraUDF*.cmake)
 install(FILES ${PROJECT_BINARY_DIR}/ZelvoraUDFConfig.cmake
               ${PROJECT_BINARY_DIR}/ZelvoraUDFConfigVersion.cmake
-              cmake/ZelvoraUDFLibrary.cmake
-              cmake/ZelvoraUDFCheckFunctions.cmake
-              cmake/ZelvoraUDFExports.cmake
+              ${zelvora_cmake_files}
         DESTINATION ${ZELVORA_CMAKE_DIR} COMPONENT sdk)
+# The sources that an author's build compiles for its modules: the pool's
+# bodies, which a module needs as the host of its calls.
+install(FILES host/mem_pool.cc
+        DESTINATION ${ZELVORA_CMAKE_DIR}/src COMPONENT sdk)
 
 # The .pc file finds the prefix from its own place, so the tree can be
 # installed anywhere (cmake --install --prefix) or moved.
