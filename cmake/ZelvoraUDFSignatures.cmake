@@ -49,7 +49,7 @@ foreach(function IN LISTS FUNCTIONS)
       break()
     endif()
   endforeach()
-  if(NOT kinds)
+  if("${kinds}" STREQUAL "")
     message(FATAL_ERROR "zelvora_add_udf(${NAME}): no signature of ${function}")
   endif()
   list(GET kinds 0 result)
@@ -63,14 +63,12 @@ foreach(function IN LISTS FUNCTIONS)
     endif()
     math(EXPR argument "${position} - 1")
     if(kind STREQUAL "?" OR NOT DEFINED types_${kind})
-      string(APPEND faults "\n  ${function}: parameter ${argument} after ctx "
-             "has a type that no engine binding takes")
+      list(APPEND faults "${function}: parameter ${argument} after ctx has a type that no engine binding takes")
     endif()
     string(APPEND parameters ", ${types_${kind}} arg${argument}")
   endforeach()
-  if(result STREQUAL "?" OR result STREQUAL "const-string")
-    string(APPEND faults "\n  ${function}: its last parameter, the result, "
-           "has a type that no engine binding takes")
+  if(result STREQUAL "?")
+    list(APPEND faults "${function}: its result has a type that no engine binding takes")
   endif()
   string(REPLACE "*" "" result_type "${types_${result}}")
   string(APPEND parameters ", ${result_type}* out")
@@ -78,8 +76,9 @@ foreach(function IN LISTS FUNCTIONS)
   string(APPEND signatures "${line}\n")
   string(APPEND declarations "extern \"C\" void ${function}(${parameters});\n")
 endforeach()
-if(faults)
-  message(FATAL_ERROR "zelvora_add_udf(${NAME}):${faults}\nA UDF takes "
+if(NOT faults STREQUAL "")
+  list(JOIN faults ", " faults)
+  message(FATAL_ERROR "zelvora_add_udf(${NAME}): ${faults}: a UDF takes "
     "UDFContext* first, then StringRef* (or const StringRef*), int32_t, "
     "int64_t, double, bool, Date or Timestamp arguments, and last a pointer "
     "to its result: StringRef, int32_t, int64_t, double, bool, Date or "
