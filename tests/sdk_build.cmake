@@ -2,8 +2,9 @@
 # author would: the folder SOURCE, with the FILES (a list) added, is copied
 # into WORK/source and configured in WORK/build, with the GENERATOR and the
 # compiler CXX of the caller. Then either
-#   LIBRARY=<file> EXPORTS=<name;...>  the build succeeds, and the library
-#       WORK/build/<file> exports the EXPORTS and nothing else; or
+#   LIBRARY=<file> EXPORTS=<name;...> [MODULES=<file;...>]  the build
+#       succeeds, the library WORK/build/<file> exports the EXPORTS and
+#       nothing else, and each engine module of MODULES is built; or
 #   REFUSED=<target:message|...>  each target's build fails with the message
 #       "zelvora_add_udf(<target>): <message>:", and fails again when run a
 #       second time (no library is left to look up to date).
@@ -29,6 +30,11 @@ if(NOT REFUSED)
   if(NOT names STREQUAL EXPORTS)
     message(FATAL_ERROR "${LIBRARY} exports ${names}, not ${EXPORTS}")
   endif()
+  foreach(module IN LISTS MODULES)
+    if(NOT EXISTS ${WORK}/build/${module})
+      message(FATAL_ERROR "the build made no ${module}:\n${out}")
+    endif()
+  endforeach()
   return()
 endif()
 
