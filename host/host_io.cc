@@ -70,13 +70,15 @@ void Input::Reserve(size_t size) {
 
 Input::Status Input::ReadWhole(std::string_view* text) {
   if (regular_ && size_ > kMaxText) return kTooLong;
-  // A regular file's size and one byte more, so that its end is seen
-  // without growing the text.
+  // A regular file's size (and a byte more, so that even an empty file's
+  // text has memory): it is read no further, whatever is appended to it.
   Reserve(regular_ ? size_ + 1 : kBlock);
   size_t used = 0;
-  for (;;) {
+  while (!regular_ || used < size_) {
     Reserve(used + 1);
-    const ssize_t n = ReadSome(text_.get() + used, text_capacity_ - used);
+    size_t room = text_capacity_ - used;
+    if (regular_) room = std::min<uint64_t>(room, size_ - used);
+    const ssize_t n = ReadSome(text_.get() + used, room);
     if (n < 0) return kError;
     if (n == 0) break;
     used += static_cast<size_t>(n);
@@ -87,11 +89,14 @@ Input::Status Input::ReadWhole(std::string_view* text) {
   return kOk;
 }
 
-// Reads more of the input into the block after end_; false on a read error,
-// or when a regular file ends before the size it had when opened.
+// Reads more of the input into the block after end_, a regular file no
+// further than the size it had when opened; false on a read error, or when
+// a regular file ends before that size.
 bool Input::Fill() {
   if (at_end_) return true;
-  const ssize_t n = ReadSome(block_.get() + end_, kBlock - end_);
+  size_t room = kBlock - end_;
+  if (regular_) room = std::min<uint64_t>(room, end_offset_ - offset_);
+  const ssize_t n = room == 0 ? 0 : ReadSome(block_.get() + end_, room);
   if (n < 0) return false;
   if (n == 0 && regular_ && offset_ < end_offset_) return false;
   at_end_ = n == 0;

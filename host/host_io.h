@@ -37,15 +37,19 @@ class Input {
   // being read.
   int error() const { return error_; }
 
+  // A regular file is read up to the size it had when opened, and no
+  // further: what is appended while it is read is not part of the input.
+  //
   // The whole input, valid while the input lives. kTooLong when it holds more
   // than kMaxText bytes: a regular file is measured before it is read, anything
   // else is read no further than one byte past kMaxText. kError also when a
   // regular file ends before the size it had when opened.
   Status ReadWhole(std::string_view* text);
   // The next line without its '\n', valid until the next call; kEnd after
-  // the last. kTooLong for a line of more than kMaxText bytes; kError also
-  // when a regular file ends before the size it had when opened (the lines
-  // before are handed out, the cut one is not).
+  // the last. A last line without its '\n' is a line. kTooLong for a line of
+  // more than kMaxText bytes; kError also when a regular file ends before the
+  // size it had when opened (the lines before are handed out, the cut one is
+  // not).
   Status NextLine(std::string_view* line);
 
  private:

@@ -105,15 +105,29 @@ const std::string kReaderLeaves =
 const std::string kRoomForOneCopy = "ulimit -v 100000; %s";
 const std::string kRoomForNoCopy = "ulimit -v 40000; %s";
 const uint64_t k64MiB = uint64_t{64} << 20;
-// The host's input file, once the host has opened and measured it, cut to
-// size bytes before the host reads it (shrink_on_read.cc).
-std::string Shrinking(size_t size) {
+// The host's input file, once the host has opened and measured it, changed
+// by shrink_on_read.cc before the host reads it, as the variable assignment
+// setting says.
+std::string Preloaded(const std::string& setting) {
   return std::string(
              "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}"
              "verify_asan_link_order=0 LD_PRELOAD='") +
-         SHRINK_ON_READ + "' SHRINK_TO=" + std::to_string(size) + " %s";
+         SHRINK_ON_READ + "' " + setting + " %s";
+}
+// The file cut to size bytes.
+std::string Shrinking(size_t size) {
+  return Preloaded("SHRINK_TO=" + std::to_string(size));
 }
 const char kShrank[] = "it shrank while being read";
+// The file with text appended (text holds no single quote).
+std::string Growing(const std::string& text) {
+  return Preloaded("APPEND='" + text + "'");
+}
+// A writer's first 5,000 bytes of a row, without its new line.
+const std::string kHalfRow = Row(std::string(6000, 'x')).substr(0, 5000);
+// Rows that end in a row longer than a reading block, without a new line.
+const std::string kLongLastRow =
+    Row("1") + R"([{"k":"a","v":"2"}])" + kBlockOfBlanks;
 
 struct CliCase {
   const char* name;
@@ -270,6 +284,25 @@ const CliCase kCliCases[] = {
      kManyResultsBeforeCut, kShrank, Shrinking(kManyRowsCut), kManyRows.size()},
     {"LongRowShrinks", kSortRows, kLongRows, 1, "1\n2\n", kShrank,
      Shrinking(kLongRowsCut), kLongRows.size()},
+
+    // A file that grows after the host has measured it: read no further
+    // than the size measured, so that neither the rows appended nor the
+    // part of one are answered, nor is the text of one call longer.
+    {"RowsFileGrowsByAHalfRow", kSortRows, kManyRows, 0, kManyResults,
+     "rows: 150000", Growing(kHalfRow), kManyRows.size()},
+    {"RowsFileGrowsByRows", kSortRows, kManyRows, 0, kManyResults,
+     "rows: 150000", Growing(Row("x") + Row("y")), kManyRows.size()},
+    {"RowsStandardInputGrows", kSortRows + " <", kManyRows, 0, kManyResults,
+     "rows: 150000", Growing(kHalfRow), kManyRows.size()},
+    // Its last line, without a new line, is answered as the file held it.
+    {"LastRowGrows", kSortRows, kLongRows, 0, "1\n2\n3\n4\n", "rows: 4",
+     Growing("x\n"), kLongRows.size()},
+    {"LongLastRowGrows", kSortRows, kLongLastRow, 0, "1\n2\n", "rows: 2",
+     Growing("x\n"), kLongLastRow.size()},
+    {"FileGrows", kSort, kLongText, 0, "1,2\n", "", Growing(" x"),
+     kLongText.size()},
+    {"StandardInputGrows", kSort + " <", kTwoArrays, 0, "2\n", "",
+     Growing(" x"), kTwoArrays.size()},
 
     // Write errors: a message, and in --rows no further reading.
     {"FullDevice", kSort, kFirstRow, 1, "",
