@@ -105,11 +105,11 @@ bool Input::Fill() {
   return true;
 }
 
-Input::Status Input::NextLine(std::string_view* line) {
+Input::Status Input::NextLine(char line_end, std::string_view* line) {
   if (!block_) block_.reset(new char[kBlock]);
   for (;;) {
     char* const block = block_.get();
-    const void* nl = std::memchr(block + scan_, '\n', end_ - scan_);
+    const void* nl = std::memchr(block + scan_, line_end, end_ - scan_);
     if (nl != nullptr) {
       const size_t at = static_cast<const char*>(nl) - block;
       *line = std::string_view(block + begin_, at - begin_);
@@ -129,21 +129,21 @@ Input::Status Input::NextLine(std::string_view* line) {
       scan_ = end_;
       begin_ = 0;
     }
-    if (end_ == kBlock) return LongLine(line);
+    if (end_ == kBlock) return LongLine(line_end, line);
     if (!Fill()) return kError;
   }
 }
 
-// The line that starts the full block and has no '\n' in it, gathered in
+// The line that starts the full block and has no line_end in it, gathered in
 // text_. A stream's line is gathered as it is read; a regular file's is only
 // measured, and read again once its end is found, so that a line too long
 // for a StringRef is never held.
-Input::Status Input::LongLine(std::string_view* line) {
+Input::Status Input::LongLine(char line_end, std::string_view* line) {
   const uint64_t start = offset_ - end_;
   uint64_t length = 0;
   for (;;) {
     const char* block = block_.get();
-    const void* nl = std::memchr(block, '\n', end_);
+    const void* nl = std::memchr(block, line_end, end_);
     const size_t part =
         nl != nullptr ? static_cast<const char*>(nl) - block : end_;
     if (length + part > kMaxText) return kTooLong;
@@ -179,6 +179,23 @@ bool Input::ReadAt(uint64_t offset, char* to, size_t size) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+Input::Status RowFormat::Read(Input& in, std::string_view* row) const {
+  const Input::Status status = in.NextLine(end, row);
+  if (status == Input::kOk && end == '\n' && !row->empty() &&
+      row->back() == '\r') {
+    row->remove_suffix(1);
+  }
+  return status;
+}
+
+bool RowFormat::Fits(std::string_view result) const {
+  return result.find(end) == std::string_view::npos;
+}
+
+bool RowFormat::Write(Output& out, std::string_view result) const {
+  return out.Write(result.data(), result.size()) && out.Write(&end, 1);
 }
 
 Output::Output(int fd) : fd_(fd), buffer_(new char[kBlock]) {}

@@ -17,6 +17,7 @@ namespace {
 
 using zelvora::tests::CommandResult;
 using zelvora::tests::RunCommand;
+using namespace std::string_view_literals;
 
 const std::string kLib = std::string("--lib '") + UDF_LIBRARY + "' ";
 const std::string kTrim = std::string("--lib '") + TRIM_LIBRARY + "' ";
@@ -63,6 +64,20 @@ const std::string kLongText = R"([{"k":"b","v":"2"},)" + kBlockOfBlanks +
                               R"({"k":"a","v":"1"}])" + kBlockOfBlanks;
 
 const char kFirstRow[] = "[{\"k\":\"a\",\"v\":\"1\"}]\n";
+
+// text with each new line made a NUL byte: the rows and results of -z.
+std::string ZeroTerminated(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', '\0');
+  return text;
+}
+const std::string kManyRowsZ = ZeroTerminated(kManyRows);
+const std::string kManyResultsZ = ZeroTerminated(kManyResults);
+const std::string kLongRowsZ = ZeroTerminated(kLongRows);
+// A row whose value, decoded, holds a new line between kFirstRow's, and one
+// that holds a NUL byte after it, with -z.
+const std::string kNewLineValueRows = kFirstRow + Row("x\\ny") + kFirstRow;
+const std::string kNewLineValueRowsZ = ZeroTerminated(Row("x\\ny") + kFirstRow);
+const std::string kNulValueRowsZ = ZeroTerminated(kFirstRow + Row("x\\u0000y"));
 
 // The results of the rows that lie whole, with their new lines, in the
 // first size bytes of kManyRows.
@@ -303,6 +318,33 @@ const CliCase kCliCases[] = {
      kLongText.size()},
     {"StandardInputGrows", kSort + " <", kTwoArrays, 0, "2\n", "",
      Growing(" x"), kTwoArrays.size()},
+
+    // One result per row: a result that holds the row end is refused, after
+    // the results before it; -z ends rows and results with NUL, so that
+    // both may hold new lines.
+    {"ResultHoldsNewLine", kSortRows, kNewLineValueRows, 1, "1\n",
+     "the result of row 2 holds a new line and cannot be written as one line"},
+    {"ZeroTerminated", kSortRows + " -z", kNewLineValueRowsZ, 0,
+     "x\ny\0001\000"sv, "rows: 2"},
+    {"ZeroTerminatedLongName", kSortRows + " --zero-terminated",
+     "[\n{\"k\":\"b\",\"v\":\"2\"},\r\n{\"k\":\"a\",\"v\":\"1\"}\n]\0"
+     "not json\0\0[{\"k\":\"x\",\"v\":\"9\"}]"sv,
+     0, "1,2\0\0\0009\0"sv, "rows: 4"},
+    {"ZeroTerminatedResultHoldsNul", kSortRows + " -z", kNulValueRowsZ, 1,
+     "1\0"sv,
+     "the result of row 2 holds a NUL byte and cannot be written as one row"},
+    {"ZeroTerminatedFunction", kTrim + "--function trim --rows -z",
+     " a \n\0\0 b\r\0"sv, 0, "a\0\0b\0"sv, "rows: 3"},
+    {"ZeroTerminatedManyRows", kSortRows + " -z", kManyRowsZ, 0, kManyResultsZ,
+     "rows: 150000"},
+    {"ZeroTerminatedManyRowsFromPipe", kSortRows + " -z", kManyRowsZ, 0,
+     kManyResultsZ, "rows: 150000", kFromPipe},
+    {"ZeroTerminatedLongRows", kSortRows + " -z", kLongRowsZ, 0,
+     "1\0002\0003\0004\0"sv, "rows: 4"},
+    {"ZeroTerminatedLongRowsFromPipe", kSortRows + " -z", kLongRowsZ, 0,
+     "1\0002\0003\0004\0"sv, "rows: 4", kFromPipe},
+    {"ZeroTerminatedWithoutRows", kSort + " -z", "[]", 2, "",
+     "--zero-terminated goes with --rows"},
 
     // Write errors: a message, and in --rows no further reading.
     {"FullDevice", kSort, kFirstRow, 1, "",
