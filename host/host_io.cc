@@ -70,13 +70,15 @@ void Input::Reserve(size_t size) {
 
 Input::Status Input::ReadWhole(std::string_view* text) {
   if (regular_ && size_ > kMaxText) return kTooLong;
-  // A regular file's size and one byte more, so that its end is seen
-  // without growing the text.
+  // A regular file's size (and a byte more, so that even an empty file's
+  // text has memory): it is read no further, whatever is appended to it.
   Reserve(regular_ ? size_ + 1 : kBlock);
   size_t used = 0;
-  for (;;) {
+  while (!regular_ || used < size_) {
     Reserve(used + 1);
-    const ssize_t n = ReadSome(text_.get() + used, text_capacity_ - used);
+    size_t room = text_capacity_ - used;
+    if (regular_) room = std::min<uint64_t>(room, size_ - used);
+    const ssize_t n = ReadSome(text_.get() + used, room);
     if (n < 0) return kError;
     if (n == 0) break;
     used += static_cast<size_t>(n);
@@ -87,11 +89,14 @@ Input::Status Input::ReadWhole(std::string_view* text) {
   return kOk;
 }
 
-// Reads more of the input into the block after end_; false on a read error,
-// or when a regular file ends before the size it had when opened.
+// Reads more of the input into the block after end_, a regular file no
+// further than the size it had when opened; false on a read error, or when
+// a regular file ends before that size.
 bool Input::Fill() {
   if (at_end_) return true;
-  const ssize_t n = ReadSome(block_.get() + end_, kBlock - end_);
+  size_t room = kBlock - end_;
+  if (regular_) room = std::min<uint64_t>(room, end_offset_ - offset_);
+  const ssize_t n = room == 0 ? 0 : ReadSome(block_.get() + end_, room);
   if (n < 0) return false;
   if (n == 0 && regular_ && offset_ < end_offset_) return false;
   at_end_ = n == 0;
@@ -100,11 +105,11 @@ bool Input::Fill() {
   return true;
 }
 
-Input::Status Input::NextLine(std::string_view* line) {
+Input::Status Input::NextLine(char line_end, std::string_view* line) {
   if (!block_) block_.reset(new char[kBlock]);
   for (;;) {
     char* const block = block_.get();
-    const void* nl = std::memchr(block + scan_, '\n', end_ - scan_);
+    const void* nl = std::memchr(block + scan_, line_end, end_ - scan_);
     if (nl != nullptr) {
       const size_t at = static_cast<const char*>(nl) - block;
       *line = std::string_view(block + begin_, at - begin_);
@@ -124,21 +129,21 @@ Input::Status Input::NextLine(std::string_view* line) {
       scan_ = end_;
       begin_ = 0;
     }
-    if (end_ == kBlock) return LongLine(line);
+    if (end_ == kBlock) return LongLine(line_end, line);
     if (!Fill()) return kError;
   }
 }
 
-// The line that starts the full block and has no '\n' in it, gathered in
+// The line that starts the full block and has no line_end in it, gathered in
 // text_. A stream's line is gathered as it is read; a regular file's is only
 // measured, and read again once its end is found, so that a line too long
 // for a StringRef is never held.
-Input::Status Input::LongLine(std::string_view* line) {
+Input::Status Input::LongLine(char line_end, std::string_view* line) {
   const uint64_t start = offset_ - end_;
   uint64_t length = 0;
   for (;;) {
     const char* block = block_.get();
-    const void* nl = std::memchr(block, '\n', end_);
+    const void* nl = std::memchr(block, line_end, end_);
     const size_t part =
         nl != nullptr ? static_cast<const char*>(nl) - block : end_;
     if (length + part > kMaxText) return kTooLong;
@@ -174,6 +179,23 @@ bool Input::ReadAt(uint64_t offset, char* to, size_t size) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+Input::Status RowFormat::Read(Input& in, std::string_view* row) const {
+  const Input::Status status = in.NextLine(end, row);
+  if (status == Input::kOk && end == '\n' && !row->empty() &&
+      row->back() == '\r') {
+    row->remove_suffix(1);
+  }
+  return status;
+}
+
+bool RowFormat::Fits(std::string_view result) const {
+  return result.find(end) == std::string_view::npos;
+}
+
+bool RowFormat::Write(Output& out, std::string_view result) const {
+  return out.Write(result.data(), result.size()) && out.Write(&end, 1);
 }
 
 Output::Output(int fd) : fd_(fd), buffer_(new char[kBlock]) {}

@@ -37,23 +37,27 @@ class Input {
   // being read.
   int error() const { return error_; }
 
+  // A regular file is read up to the size it had when opened, and no
+  // further: what is appended while it is read is not part of the input.
+  //
   // The whole input, valid while the input lives. kTooLong when it holds more
   // than kMaxText bytes: a regular file is measured before it is read, anything
   // else is read no further than one byte past kMaxText. kError also when a
   // regular file ends before the size it had when opened.
   Status ReadWhole(std::string_view* text);
-  // The next line without its '\n', valid until the next call; kEnd after
-  // the last. kTooLong for a line of more than kMaxText bytes; kError also
-  // when a regular file ends before the size it had when opened (the lines
-  // before are handed out, the cut one is not).
-  Status NextLine(std::string_view* line);
+  // The next line, ended by the byte line_end ('\n', or another such as
+  // NUL), without it; valid until the next call; kEnd after the last. A last
+  // line without its end is a line. kTooLong for a line of more than kMaxText
+  // bytes; kError also when a regular file ends before the size it had when
+  // opened (the lines before are handed out, the cut one is not).
+  Status NextLine(char line_end, std::string_view* line);
 
  private:
   static constexpr size_t kBlock = size_t{1} << 20;
 
   ssize_t ReadSome(char* to, size_t size);
   bool Fill();
-  Status LongLine(std::string_view* line);
+  Status LongLine(char line_end, std::string_view* line);
   bool ReadAt(uint64_t offset, char* to, size_t size);
   // Makes text_ hold at least size bytes, keeping those it holds. It grows
   // at least twofold, so that appending takes linear time, but never past
@@ -73,7 +77,7 @@ class Input {
   std::string name_;
   int error_ = 0;
   // Line reading: block_[begin_, end_) is read and not handed out yet, and
-  // holds no '\n' before scan_. offset_ is where the next read starts.
+  // holds no line end before scan_. offset_ is where the next read starts.
   std::unique_ptr<char[]> block_;
   size_t begin_ = 0, scan_ = 0, end_ = 0;
   uint64_t offset_ = 0;
@@ -107,6 +111,22 @@ class Output {
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
   int error_ = 0;
+};
+
+// The rows of --rows and their results, one for one: each row of the input
+// and each result written ends with the row end, '\n' or, for rows and
+// results that hold new lines, NUL. A result that holds the row end would
+// read as more than one, so it is not written.
+struct RowFormat {
+  char end;
+
+  // The next row without its end, and in lines without a '\r' before it;
+  // as Input::NextLine.
+  Input::Status Read(Input& in, std::string_view* row) const;
+  // True when result holds no row end.
+  bool Fits(std::string_view result) const;
+  // Writes result and the row end; false once a write has failed.
+  bool Write(Output& out, std::string_view result) const;
 };
 
 }  // namespace host

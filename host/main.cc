@@ -9,10 +9,12 @@
 // One call reads the whole of FILE (or standard input) as one JSON text and
 // prints the result. --rows reads one JSON text per line, prints one result
 // per line, resets the pool between rows and reports on standard error the
-// rows, the time taken and the time and throughput of the calls alone.
+// rows, the time taken and the time and throughput of the calls alone;
+// with --zero-terminated rows and results end with a NUL byte instead.
 // Every failure (out of memory, an input too large for a
-// StringRef, a read or write error, a file that shrinks while it is read) is
-// a message and exit code 1; bad usage is exit code 2.
+// StringRef, a read or write error, a file that shrinks while it is read, a
+// result that would not stay one row) is a message and exit code 1; bad
+// usage is exit code 2.
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,15 +37,17 @@
 using zelvora::base::ByteMemoryPool;
 using zelvora::base::StringRef;
 using zelvora::base::UDFContext;
+using zelvora::base::ViewOf;
 using zelvora::host::Input;
 using zelvora::host::Output;
+using zelvora::host::RowFormat;
 
 namespace {
 
 const char kUsage[] =
     "usage: zelvora-udf-host --lib LIB --order FIELD --column FIELD\n"
-    "                        [-n COUNT] [--desc] [--rows] [FILE]\n"
-    "       zelvora-udf-host --lib LIB --function NAME [--rows] [FILE]\n"
+    "                        [-n COUNT] [--desc] [--rows [-z]] [FILE]\n"
+    "       zelvora-udf-host --lib LIB --function NAME [--rows [-z]] [FILE]\n"
     "\n"
     "Loads the UDF library LIB, resolves json_array_sort (or NAME) and\n"
     "calls it on the text in FILE (standard input when FILE is - or absent).\n"
@@ -56,9 +60,13 @@ const char kUsage[] =
     "  -n COUNT         at most COUNT values, a 32-bit integer; -1 for all\n"
     "                   (default -1)\n"
     "  --desc           largest sort keys first\n"
-    "  --rows           one input text per line, one result per line;\n"
+    "  --rows           one input text per line, one result per line (a\n"
+    "                   result that holds a new line is an error);\n"
     "                   rows, time and the calls' throughput are reported\n"
     "                   on standard error\n"
+    "  -z, --zero-terminated\n"
+    "                   with --rows: each input text and each result ends\n"
+    "                   with a NUL byte, not a new line\n"
     "  -h, --help       show this help\n";
 
 struct Options {
@@ -74,6 +82,7 @@ struct Options {
   bool has_n = false;
   bool desc = false;
   bool rows = false;
+  bool zero_terminated = false;
 };
 
 // Reports a runtime failure on standard error; returns its exit code, 1.
@@ -150,6 +159,8 @@ int ParseOptions(int argc, char** argv, Options* opt) {
       opt->desc = true;
     } else if (arg == "--rows") {
       opt->rows = true;
+    } else if (arg == "-z" || arg == "--zero-terminated") {
+      opt->zero_terminated = true;
     } else if (arg == "--lib" || arg == "--function" || arg == "--order" ||
                arg == "--column" || arg == "-n") {
       if (!has_value) return UsageError(arg + " needs a value");
@@ -181,6 +192,9 @@ int ParseOptions(int argc, char** argv, Options* opt) {
     }
   }
   if (opt->lib.empty()) return UsageError("--lib is required");
+  if (opt->zero_terminated && !opt->rows) {
+    return UsageError("--zero-terminated goes with --rows");
+  }
   if (opt->has_function) {
     if (opt->function.empty()) {
       return UsageError("the function name after --function is empty");
@@ -288,26 +302,41 @@ void ReportRows(uint64_t rows, uint64_t bytes, Clock::duration total,
                call_seconds > 0 ? bytes / call_seconds / 1e6 : 0.0);
 }
 
-// One call per line of the input, one result per line. The results before
-// a failing line are still written out.
+// The failure of a result that holds its row's end, on row n.
+int HoldsRowEnd(const RowFormat& format, uint64_t n) {
+  return Fail(
+      "the result of row %llu holds %s", static_cast<unsigned long long>(n),
+      format.end == '\n' ? "a new line and cannot be written as one line "
+                           "(--zero-terminated ends rows with NUL bytes)"
+                         : "a NUL byte and cannot be written as one row");
+}
+
+// One call per row of the input, one result per row. The results before
+// a failing row are still written out.
 int RunRows(Caller& caller, Input& in, Output& out, const Options& opt) {
   const Clock::time_point start = Clock::now();
+  const RowFormat format{opt.zero_terminated ? '\0' : '\n'};
+  // What the messages call a row of the input.
+  const char* const row_name = opt.zero_terminated ? "row" : "line";
   Clock::duration in_calls{};
   uint64_t rows = 0, bytes = 0;
   bool calling = false;
   Input::Status status;
   try {
-    std::string_view line;
-    while ((status = in.NextLine(&line)) == Input::kOk) {
+    std::string_view row;
+    while ((status = format.Read(in, &row)) == Input::kOk) {
       ++rows;
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       const Clock::time_point call_start = Clock::now();
       calling = true;
-      const StringRef result = caller.Call(line);
+      const std::string_view result = ViewOf(caller.Call(row));
       calling = false;
       in_calls += Clock::now() - call_start;
-      if (!WriteResult(out, result)) return WriteError(out);
-      bytes += line.size();
+      if (!format.Fits(result)) {
+        if (!out.Flush()) return WriteError(out);
+        return HoldsRowEnd(format, rows);
+      }
+      if (!format.Write(out, result)) return WriteError(out);
+      bytes += row.size();
     }
   } catch (const std::bad_alloc&) {
     out.Flush();
@@ -315,13 +344,14 @@ int RunRows(Caller& caller, Input& in, Output& out, const Options& opt) {
       return Fail("out of memory while calling %s on row %llu",
                   opt.function.c_str(), static_cast<unsigned long long>(rows));
     }
-    return Fail("out of memory while reading line %llu of %s",
+    return Fail("out of memory while reading %s %llu of %s", row_name,
                 static_cast<unsigned long long>(rows + 1), in.name().c_str());
   }
   if (!out.Flush()) return WriteError(out);
   if (status == Input::kError) return ReadError(in);
   if (status == Input::kTooLong) {
-    return TooLarge("line " + std::to_string(rows + 1) + " of " + in.name());
+    return TooLarge(row_name + (" " + std::to_string(rows + 1)) + " of " +
+                    in.name());
   }
   ReportRows(rows, bytes, Clock::now() - start, in_calls);
   return 0;

@@ -17,6 +17,7 @@ namespace {
 
 using zelvora::tests::CommandResult;
 using zelvora::tests::RunCommand;
+using namespace std::string_view_literals;
 
 const std::string kLib = std::string("--lib '") + UDF_LIBRARY + "' ";
 const std::string kTrim = std::string("--lib '") + TRIM_LIBRARY + "' ";
@@ -64,6 +65,20 @@ const std::string kLongText = R"([{"k":"b","v":"2"},)" + kBlockOfBlanks +
 
 const char kFirstRow[] = "[{\"k\":\"a\",\"v\":\"1\"}]\n";
 
+// text with each new line made a NUL byte: the rows and results of -z.
+std::string ZeroTerminated(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', '\0');
+  return text;
+}
+const std::string kManyRowsZ = ZeroTerminated(kManyRows);
+const std::string kManyResultsZ = ZeroTerminated(kManyResults);
+const std::string kLongRowsZ = ZeroTerminated(kLongRows);
+// A row whose value, decoded, holds a new line between kFirstRow's, and one
+// that holds a NUL byte after it, with -z.
+const std::string kNewLineValueRows = kFirstRow + Row("x\\ny") + kFirstRow;
+const std::string kNewLineValueRowsZ = ZeroTerminated(Row("x\\ny") + kFirstRow);
+const std::string kNulValueRowsZ = ZeroTerminated(kFirstRow + Row("x\\u0000y"));
+
 // The results of the rows that lie whole, with their new lines, in the
 // first size bytes of kManyRows.
 std::string ManyResultsBefore(size_t size) {
@@ -105,15 +120,29 @@ const std::string kReaderLeaves =
 const std::string kRoomForOneCopy = "ulimit -v 100000; %s";
 const std::string kRoomForNoCopy = "ulimit -v 40000; %s";
 const uint64_t k64MiB = uint64_t{64} << 20;
-// The host's input file, once the host has opened and measured it, cut to
-// size bytes before the host reads it (shrink_on_read.cc).
-std::string Shrinking(size_t size) {
+// The host's input file, once the host has opened and measured it, changed
+// by shrink_on_read.cc before the host reads it, as the variable assignment
+// setting says.
+std::string Preloaded(const std::string& setting) {
   return std::string(
              "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}"
              "verify_asan_link_order=0 LD_PRELOAD='") +
-         SHRINK_ON_READ + "' SHRINK_TO=" + std::to_string(size) + " %s";
+         SHRINK_ON_READ + "' " + setting + " %s";
+}
+// The file cut to size bytes.
+std::string Shrinking(size_t size) {
+  return Preloaded("SHRINK_TO=" + std::to_string(size));
 }
 const char kShrank[] = "it shrank while being read";
+// The file with text appended (text holds no single quote).
+std::string Growing(const std::string& text) {
+  return Preloaded("APPEND='" + text + "'");
+}
+// A writer's first 5,000 bytes of a row, without its new line.
+const std::string kHalfRow = Row(std::string(6000, 'x')).substr(0, 5000);
+// Rows that end in a row longer than a reading block, without a new line.
+const std::string kLongLastRow =
+    Row("1") + R"([{"k":"a","v":"2"}])" + kBlockOfBlanks;
 
 struct CliCase {
   const char* name;
@@ -270,6 +299,52 @@ const CliCase kCliCases[] = {
      kManyResultsBeforeCut, kShrank, Shrinking(kManyRowsCut), kManyRows.size()},
     {"LongRowShrinks", kSortRows, kLongRows, 1, "1\n2\n", kShrank,
      Shrinking(kLongRowsCut), kLongRows.size()},
+
+    // A file that grows after the host has measured it: read no further
+    // than the size measured, so that neither the rows appended nor the
+    // part of one are answered, nor is the text of one call longer.
+    {"RowsFileGrowsByAHalfRow", kSortRows, kManyRows, 0, kManyResults,
+     "rows: 150000", Growing(kHalfRow), kManyRows.size()},
+    {"RowsFileGrowsByRows", kSortRows, kManyRows, 0, kManyResults,
+     "rows: 150000", Growing(Row("x") + Row("y")), kManyRows.size()},
+    {"RowsStandardInputGrows", kSortRows + " <", kManyRows, 0, kManyResults,
+     "rows: 150000", Growing(kHalfRow), kManyRows.size()},
+    // Its last line, without a new line, is answered as the file held it.
+    {"LastRowGrows", kSortRows, kLongRows, 0, "1\n2\n3\n4\n", "rows: 4",
+     Growing("x\n"), kLongRows.size()},
+    {"LongLastRowGrows", kSortRows, kLongLastRow, 0, "1\n2\n", "rows: 2",
+     Growing("x\n"), kLongLastRow.size()},
+    {"FileGrows", kSort, kLongText, 0, "1,2\n", "", Growing(" x"),
+     kLongText.size()},
+    {"StandardInputGrows", kSort + " <", kTwoArrays, 0, "2\n", "",
+     Growing(" x"), kTwoArrays.size()},
+
+    // One result per row: a result that holds the row end is refused, after
+    // the results before it; -z ends rows and results with NUL, so that
+    // both may hold new lines.
+    {"ResultHoldsNewLine", kSortRows, kNewLineValueRows, 1, "1\n",
+     "the result of row 2 holds a new line and cannot be written as one line"},
+    {"ZeroTerminated", kSortRows + " -z", kNewLineValueRowsZ, 0,
+     "x\ny\0001\000"sv, "rows: 2"},
+    {"ZeroTerminatedLongName", kSortRows + " --zero-terminated",
+     "[\n{\"k\":\"b\",\"v\":\"2\"},\r\n{\"k\":\"a\",\"v\":\"1\"}\n]\0"
+     "not json\0\0[{\"k\":\"x\",\"v\":\"9\"}]"sv,
+     0, "1,2\0\0\0009\0"sv, "rows: 4"},
+    {"ZeroTerminatedResultHoldsNul", kSortRows + " -z", kNulValueRowsZ, 1,
+     "1\0"sv,
+     "the result of row 2 holds a NUL byte and cannot be written as one row"},
+    {"ZeroTerminatedFunction", kTrim + "--function trim --rows -z",
+     " a \n\0\0 b\r\0"sv, 0, "a\0\0b\0"sv, "rows: 3"},
+    {"ZeroTerminatedManyRows", kSortRows + " -z", kManyRowsZ, 0, kManyResultsZ,
+     "rows: 150000"},
+    {"ZeroTerminatedManyRowsFromPipe", kSortRows + " -z", kManyRowsZ, 0,
+     kManyResultsZ, "rows: 150000", kFromPipe},
+    {"ZeroTerminatedLongRows", kSortRows + " -z", kLongRowsZ, 0,
+     "1\0002\0003\0004\0"sv, "rows: 4"},
+    {"ZeroTerminatedLongRowsFromPipe", kSortRows + " -z", kLongRowsZ, 0,
+     "1\0002\0003\0004\0"sv, "rows: 4", kFromPipe},
+    {"ZeroTerminatedWithoutRows", kSort + " -z", "[]", 2, "",
+     "--zero-terminated goes with --rows"},
 
     // Write errors: a message, and in --rows no further reading.
     {"FullDevice", kSort, kFirstRow, 1, "",

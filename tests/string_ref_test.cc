@@ -90,6 +90,17 @@ TEST(StringRefTest, Constructors) {
   EXPECT_EQ(StringRef(2, text).ToString(), "he");
 }
 
+// Only a string too long to count gives a null reference
+// (string_ref_large_test); an empty one is no null.
+TEST(StringRefTest, EmptyStringsGiveReferencesThatAreNotNull) {
+  const std::string empty;
+  for (const StringRef& r : {StringRef(empty), StringRef("")}) {
+    EXPECT_EQ(r.size_, 0u);
+    EXPECT_FALSE(r.IsNull());
+  }
+  EXPECT_EQ(StringRef(empty).data_, empty.data());
+}
+
 TEST(StringRefTest, DebugStringEscapes) {
   EXPECT_EQ(StringRef().DebugString(), "StringRef(0, null)");
   EXPECT_EQ(StringRef(4, "a\"\n\xff").DebugString(),

@@ -27,12 +27,14 @@ struct StringRef {
 
   StringRef() : size_(0), data_(nullptr) {}
   StringRef(std::nullptr_t) : size_(0), data_(nullptr) {}  // NOLINT
-  StringRef(const char* str)                               // NOLINT
-      : size_(str == nullptr ? 0 : static_cast<uint32_t>(std::strlen(str))),
-        data_(str) {}
+  // A string of more than UINT32_MAX bytes, which size_ cannot count, gives
+  // a null reference (size_ 0, data_ null), never a cut one: test IsNull()
+  // where a string may be that long.
+  StringRef(const char* str)  // NOLINT
+      : StringRef(Refer(str, str == nullptr ? 0 : std::strlen(str))) {}
   StringRef(uint32_t size, const char* data) : size_(size), data_(data) {}
   StringRef(const std::string& str)  // NOLINT
-      : size_(static_cast<uint32_t>(str.size())), data_(str.data()) {}
+      : StringRef(Refer(str.data(), str.size())) {}
   ~StringRef() = default;
 
   // A copy of the referenced bytes. data_ is not touched when size_ is 0.
@@ -76,6 +78,13 @@ struct StringRef {
     }
     if (lhs.size_ < rhs.size_) return -1;
     return lhs.size_ > rhs.size_ ? 1 : 0;
+  }
+
+ private:
+  // size bytes at data, or the null reference when size_ cannot count them.
+  static StringRef Refer(const char* data, size_t size) {
+    return size <= UINT32_MAX ? StringRef(static_cast<uint32_t>(size), data)
+                              : StringRef();
   }
 };
 
