@@ -86,7 +86,12 @@ function(zelvora_add_udf name)
     # The modules link the library's very objects.
     add_library(${name}_objects OBJECT ${arg_SOURCES})
     _zelvora_udf_compile_like(${name}_objects ${name})
-    add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+    # The library carries its functions' signatures, for a host.
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_udf)
+    set_source_files_properties(${dir}/${name}_signatures.cc PROPERTIES
+                                GENERATED TRUE)
+    add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>
+                ${dir}/${name}_signatures.cc)
   endif()
   target_link_libraries(${name} PRIVATE Zelvora::sdk)
   _zelvora_udf_exports(${name} "${arg_FUNCTIONS}")
@@ -174,6 +179,7 @@ function(_zelvora_udf_describe name functions sources)
   get_property(cmake_dir GLOBAL PROPERTY ZELVORA_UDF_CMAKE_DIR)
   add_custom_command(
     OUTPUT ${dir}/${name}.signatures ${dir}/${name}_functions.h
+           ${dir}/${name}_signatures.cc
     COMMAND ${CMAKE_COMMAND} -DNAME=${name} "-DFUNCTIONS=${functions}"
             "-DOBJECTS=$<TARGET_OBJECTS:${name}_describe>"
             -DOBJCOPY=${CMAKE_OBJCOPY} -DDIR=${dir}

@@ -7,6 +7,8 @@
 #                       its name, its result's kind and its arguments' kinds,
 #                       separated by tabs (udf/bindings/signature.h)
 #   <name>_functions.h  the declaration of each function, for the modules
+#   <name>_signatures.cc  the lines as the library's section .zelvora_udf,
+#                       where a host reads them (no symbol is exported)
 # Fails, naming the function and the parameter, when a parameter has a type
 # that the bindings do not take.
 cmake_minimum_required(VERSION 3.16)
@@ -90,8 +92,14 @@ file(WRITE ${DIR}/${NAME}_functions.h.new
   "// The functions of ${NAME}, declared as their signatures read.\n"
   "#pragma once\n#include <cstdint>\n#include \"base/type.h\"\n"
   "#include \"udf/zelvora_udf.h\"\n\n${declarations}")
+string(REPLACE "\t" "\\t" escaped "${signatures}")
+string(REPLACE "\n" "\\n\"\n    \"" escaped "${escaped}")
+file(WRITE ${DIR}/${NAME}_signatures.cc.new
+  "// The signatures of ${NAME}'s functions, for a host to read.\n"
+  "__attribute__((used, section(\".zelvora_udf\"))) static const char\n"
+  "    zelvora_udf_signatures[] =\n    \"${escaped}\";\n")
 # Unchanged files keep their time, so that the modules are not rebuilt.
-foreach(file ${NAME}.signatures ${NAME}_functions.h)
+foreach(file ${NAME}.signatures ${NAME}_functions.h ${NAME}_signatures.cc)
   file(COPY_FILE ${DIR}/${file}.new ${DIR}/${file} ONLY_IF_DIFFERENT)
   file(REMOVE ${DIR}/${file}.new)
 endforeach()

@@ -17,6 +17,7 @@
 // usage is exit code 2.
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -25,13 +26,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "any_call.h"
 #include "host_io.h"
 #include "json_array_sort.h"
+#include "signatures.h"
 #include "udf_host.h"
 
 using zelvora::base::ByteMemoryPool;
@@ -46,15 +51,21 @@ namespace {
 
 const char kUsage[] =
     "usage: zelvora-udf-host --lib LIB --order FIELD --column FIELD\n"
-    "                        [-n COUNT] [--desc] [--rows [-z]] [FILE]\n"
-    "       zelvora-udf-host --lib LIB --function NAME [--rows [-z]] [FILE]\n"
+    "                        [-n COUNT] [--desc] [--rows [-z]] [FILE]
+    "
+    "       zelvora-udf-host --lib LIB --function NAME [ARG...]
+    "
+    "       zelvora-udf-host --lib LIB --function NAME --rows [-z] [FILE]
+    "
     "\n"
     "Loads the UDF library LIB, resolves json_array_sort (or NAME) and\n"
     "calls it on the text in FILE (standard input when FILE is - or absent).\n"
     "\n"
     "  --lib LIB        path of the UDF shared library\n"
-    "  --function NAME  call NAME(ctx, text, out), a UDF of one string\n"
-    "                   argument, instead of json_array_sort\n"
+    "  --function NAME  call NAME, of the signature that LIB carries, on the\n"
+    "                   ARGs (a function of one argument: on the input when\n"
+    "                   no ARG is given), or with --rows on each line's\n"
+    "                   tab-separated fields, instead of json_array_sort\n"
     "  --order FIELD    name of the field to sort by\n"
     "  --column FIELD   name of the field whose values are returned\n"
     "  -n COUNT         at most COUNT values, a 32-bit integer; -1 for all\n"
@@ -75,6 +86,7 @@ struct Options {
   std::string column;
   std::string function = "json_array_sort";
   std::string file = "-";
+  std::vector<std::string> arguments;  // --function's, as text
   int32_t n = -1;
   bool has_function = false;
   bool has_order = false;
@@ -149,7 +161,6 @@ bool ParseCount(const char* text, int32_t* n) {
 
 // Returns -1 when the options are good, otherwise the exit code.
 int ParseOptions(int argc, char** argv, Options* opt) {
-  bool has_file = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -182,14 +193,26 @@ int ParseOptions(int argc, char** argv, Options* opt) {
       } else {
         opt->has_n = true;
       }
-    } else if (arg.size() > 1 && arg[0] == '-') {
+    } else if (arg == "--") {
+      opt->arguments.insert(opt->arguments.end(), argv + i + 1, argv + argc);
+      break;
+    } else if (arg.size() > 1 && arg[0] == '-' &&
+               !(opt->has_function &&
+                 (std::isdigit(static_cast<unsigned char>(arg[1])) ||
+                  arg[1] == '.'))) {
       return UsageError("unknown option '" + arg + "'");
-    } else if (has_file) {
-      return UsageError("more than one input file");
     } else {
-      opt->file = arg;
-      has_file = true;
+      opt->arguments.push_back(arg);
     }
+  }
+  // json_array_sort's and --rows' one operand is the input file; a call of
+  // --function takes its arguments.
+  if (!opt->has_function || opt->rows) {
+    if (opt->arguments.size() > 1) {
+      return UsageError("more than one input file");
+    }
+    if (!opt->arguments.empty()) opt->file = opt->arguments[0];
+    opt->arguments.clear();
   }
   if (opt->lib.empty()) return UsageError("--lib is required");
   if (opt->zero_terminated && !opt->rows) {
@@ -215,8 +238,11 @@ int ParseOptions(int argc, char** argv, Options* opt) {
   return -1;
 }
 
-// The loaded function applied to one input text, its other arguments bound.
-using Udf = std::function<void(UDFContext*, StringRef* text, StringRef* out)>;
+// The loaded function applied to one input text, a row: json_array_sort's
+// document, or --function's arguments. False, with *error set, for a row
+// that the function cannot be called on or a result that has no text.
+using Udf = std::function<bool(UDFContext*, std::string_view row,
+                               StringRef* out, std::string* error)>;
 
 // Owns the pool and makes one call at a time, as the host engine does.
 class Caller {
@@ -226,14 +252,11 @@ class Caller {
     ctx_.ptr = nullptr;
   }
 
-  // The function's result on text, valid until the next call. The text is
-  // at most kMaxText bytes.
-  StringRef Call(std::string_view text) {
+  // The function's result on text into *out, valid until the next call.
+  // The text is at most kMaxText bytes.
+  bool Call(std::string_view text, StringRef* out, std::string* error) {
     pool_.Reset();
-    StringRef in(static_cast<uint32_t>(text.size()), text.data());
-    StringRef out;
-    udf_(&ctx_, &in, &out);
-    return out;
+    return udf_(&ctx_, text, out, error);
   }
 
  private:
@@ -242,20 +265,107 @@ class Caller {
   UDFContext ctx_;
 };
 
-// The function that opt names, resolved in lib, or null with error set.
+// Calls of a function of any signature that the library carries, with the
+// text of its result kept until the next call.
+struct AnyCaller {
+  std::unique_ptr<zelvora::host::AnyCall> call;
+  std::string result;
+
+  // Reads the arguments from texts, calls and sets *out to the result's
+  // text; false, with *error set, for a bad argument or result.
+  bool Call(UDFContext* ctx, const std::vector<std::string_view>& texts,
+            StringRef* out, std::string* error) {
+    for (size_t i = 0; i < texts.size(); ++i) {
+      if (!call->Read(i, texts[i], error)) return false;
+    }
+    call->Call(ctx);
+    if (!call->Result(&result)) {
+      *error = "the function returned a value that has no text";
+      return false;
+    }
+    *out = StringRef(static_cast<uint32_t>(result.size()), result.data());
+    return true;
+  }
+};
+
+// The fields of a row of --function --rows: the whole row for a function
+// of one argument, else the row cut at each tab.
+std::vector<std::string_view> Fields(std::string_view row, size_t arguments) {
+  std::vector<std::string_view> fields;
+  if (arguments == 1) return {row};
+  for (size_t at = 0;;) {
+    const size_t tab = row.find('\t', at);
+    fields.push_back(row.substr(at, tab - at));
+    if (tab == std::string_view::npos) return fields;
+    at = tab + 1;
+  }
+}
+
+// The function that opt names, resolved in lib with its signature, or null
+// with error set; *usage tells an error of the command line.
 Udf Resolve(const zelvora::host::UdfLibrary& lib, const Options& opt,
-            std::string* error) {
+            std::string* error, bool* usage) {
+  *usage = false;
   if (opt.has_function) {
-    return reinterpret_cast<zelvora::host::StringFn>(
-        lib.Resolve(opt.function.c_str(), error));
+    void* fn = lib.Resolve(opt.function.c_str(), error);
+    if (fn == nullptr) return nullptr;
+    std::vector<zelvora::host::Signature> signatures;
+    if (!zelvora::host::ReadSignatures(opt.lib, &signatures, error)) {
+      return nullptr;
+    }
+    auto any = std::make_shared<AnyCaller>();
+    for (const auto& signature : signatures) {
+      if (signature.name == opt.function) {
+        any->call = std::make_unique<zelvora::host::AnyCall>(signature, fn);
+      }
+    }
+    if (any->call == nullptr || !any->call->Ready()) {
+      *error = "the library carries no signature of " + opt.function +
+               ", so the host cannot call it (zelvora_add_udf() with ENGINES "
+               "builds one into the library)";
+      return nullptr;
+    }
+    const size_t arguments = any->call->Arguments();
+    if (!opt.rows && opt.arguments.size() != arguments &&
+        !(opt.arguments.empty() && arguments == 1)) {
+      *usage = true;
+      *error = opt.function + " takes " + std::to_string(arguments) +
+               " argument" + (arguments == 1 ? "" : "s") + ", not " +
+               std::to_string(opt.arguments.size());
+      return nullptr;
+    }
+    // A call of arguments given on the command line reads them first, so
+    // that a bad one is an error of the command line.
+    std::vector<std::string_view> given(opt.arguments.begin(),
+                                        opt.arguments.end());
+    for (size_t i = 0; i < given.size(); ++i) {
+      if (!any->call->Read(i, given[i], error)) {
+        *usage = true;
+        return nullptr;
+      }
+    }
+    return [any, arguments, given](UDFContext* ctx, std::string_view row,
+                                   StringRef* out, std::string* error) {
+      const std::vector<std::string_view> fields =
+          given.empty() ? Fields(row, arguments) : given;
+      if (fields.size() != arguments) {
+        *error = "the row has " + std::to_string(fields.size()) +
+                 " tab-separated fields, not " + std::to_string(arguments);
+        return false;
+      }
+      return any->Call(ctx, fields, out, error);
+    };
   }
   auto fn =
       reinterpret_cast<JsonArraySortFn>(lib.Resolve("json_array_sort", error));
   if (fn == nullptr) return nullptr;
-  return [fn, &opt](UDFContext* ctx, StringRef* json, StringRef* out) {
+  return [fn, &opt](UDFContext* ctx, std::string_view text, StringRef* out,
+                    std::string*) {
+    StringRef json(static_cast<uint32_t>(text.size()), text.data());
     StringRef order(opt.order);
     StringRef column(opt.column);
-    fn(ctx, json, &order, &column, opt.n, opt.desc, out);
+    fn(ctx, &json, &order, &column, opt.n, opt.desc, out);
+    return true;
   };
 }
 
@@ -267,17 +377,22 @@ bool WriteResult(Output& out, const StringRef& result) {
 // One call on the whole input, its result printed.
 int RunOnce(Caller& caller, Input& in, Output& out, const Options& opt) {
   std::string_view text;
-  Input::Status status;
-  try {
-    status = in.ReadWhole(&text);
-  } catch (const std::bad_alloc&) {
-    return Fail("out of memory while reading %s", in.name().c_str());
+  if (opt.arguments.empty()) {
+    Input::Status status;
+    try {
+      status = in.ReadWhole(&text);
+    } catch (const std::bad_alloc&) {
+      return Fail("out of memory while reading %s", in.name().c_str());
+    }
+    if (status == Input::kTooLong) return TooLarge(in.name());
+    if (status == Input::kError) return ReadError(in);
   }
-  if (status == Input::kTooLong) return TooLarge(in.name());
-  if (status == Input::kError) return ReadError(in);
   StringRef result;
+  std::string error;
   try {
-    result = caller.Call(text);
+    if (!caller.Call(text, &result, &error)) {
+      return Fail("%s: %s", opt.function.c_str(), error.c_str());
+    }
   } catch (const std::bad_alloc&) {
     return Fail("out of memory while calling %s", opt.function.c_str());
   }
@@ -328,7 +443,15 @@ int RunRows(Caller& caller, Input& in, Output& out, const Options& opt) {
       ++rows;
       const Clock::time_point call_start = Clock::now();
       calling = true;
-      const std::string_view result = ViewOf(caller.Call(row));
+      StringRef called;
+      std::string error;
+      if (!caller.Call(row, &called, &error)) {
+        if (!out.Flush()) return WriteError(out);
+        return Fail("%s %llu of %s: %s", row_name,
+                    static_cast<unsigned long long>(rows), in.name().c_str(),
+                    error.c_str());
+      }
+      const std::string_view result = ViewOf(called);
       calling = false;
       in_calls += Clock::now() - call_start;
       if (!format.Fits(result)) {
@@ -364,10 +487,12 @@ int Run(const Options& opt) {
   if (!lib.Open(opt.lib, &error)) {
     return Fail("cannot load %s: %s", opt.lib.c_str(), error.c_str());
   }
-  Udf udf = Resolve(lib, opt, &error);
+  bool usage = false;
+  Udf udf = Resolve(lib, opt, &error, &usage);
+  if (usage) return UsageError(error);
   if (!udf) return Fail("%s: %s", opt.lib.c_str(), error.c_str());
   Input in;
-  if (!in.Open(opt.file)) {
+  if (opt.arguments.empty() && !in.Open(opt.file)) {
     return Fail("cannot open %s: %s", in.name().c_str(),
                 std::strerror(in.error()));
   }

@@ -16,8 +16,8 @@ if [ "${1:-}" = --duckdb ]; then
   duckdb=1
   shift
 fi
-wanted=(cmake make g++ binutils pkg-config libsimdjson-dev libsqlite3-dev
-  sqlite3 "$@")
+wanted=(cmake make g++ binutils pkg-config libffi-dev libsimdjson-dev
+  libsqlite3-dev sqlite3 "$@")
 # npm for DuckDB, unless a node installation brings its own.
 if [ $duckdb = 1 ] && ! command -v npm >/dev/null; then
   wanted+=(npm)

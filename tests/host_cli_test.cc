@@ -21,6 +21,8 @@ using namespace std::string_view_literals;
 
 const std::string kLib = std::string("--lib '") + UDF_LIBRARY + "' ";
 const std::string kTrim = std::string("--lib '") + TRIM_LIBRARY + "' ";
+const std::string kNumbers = std::string("--lib '") + NUMBERS_LIBRARY + "' ";
+const std::string kDates = std::string("--lib '") + DATES_LIBRARY + "' ";
 const std::string kSample = std::string("'") + SAMPLES_DIR + "/orders.json'";
 const std::string kDirectory = SAMPLES_DIR;
 const std::string kSort = kLib + "--order k --column v";
@@ -219,6 +221,42 @@ const CliCase kCliCases[] = {
      "does not export trim"},
     {"FunctionNameEmpty", kTrim + "--function ''", "", 2, "",
      "the function name after --function is empty"},
+    // Any signature that the library carries, its arguments as text.
+    {"DatesToInteger", kDates + "--function days_between 2024-01-01 2024-03-01",
+     "", 0, "60\n", ""},
+    {"TimestampToDate", kDates + "--function date_of '2024-02-29 23:59:59.5'",
+     "", 0, "2024-02-29\n", ""},
+    {"DateToTimestamp", kDates + "--function at_noon 2024-02-29", "", 0,
+     "2024-02-29 12:00:00\n", ""},
+    {"StringIntegerFlag", kNumbers + "--function repeat_text ab 3 true", "", 0,
+     "ABABAB\n", ""},
+    {"NegativeIntegers", kNumbers + "--function clamp -5 0 10", "", 0, "0\n",
+     ""},
+    {"DoubleResult", kNumbers + "--function scale 0.1 3", "", 0,
+     "0.30000000000000004\n", ""},
+    {"BoolResult", kNumbers + "--function is_even -3", "", 0, "false\n", ""},
+    {"ArgumentAfterDashes", kNumbers + "--function repeat_text -- -x 2 0", "",
+     0, "-x-x\n", ""},
+    {"AnySignatureRows", kNumbers + "--function repeat_text --rows",
+     "ab\t2\tfalse\nx\t3\ttrue\n", 0, "abab\nXXX\n", "rows: 2"},
+    {"BadDate", kDates + "--function days_between 2024-01-01 2024-02-30", "", 2,
+     "", "days_between: argument 2 must be a date"},
+    {"BadFlag", kNumbers + "--function repeat_text ab 1 yes", "", 2, "",
+     "repeat_text: argument 3 must be 0, 1, true or false, not 'yes'"},
+    {"IntegerOutOfRange", kNumbers + "--function repeat_text ab 2147483648 0",
+     "", 2, "", "repeat_text: argument 2 must be an integer from"},
+    {"TimestampBefore1970", kDates + "--function date_of 1969-12-31", "", 2, "",
+     "date_of: argument 1 must be a timestamp"},
+    {"TooFewArguments", kNumbers + "--function clamp 1 2", "", 2, "",
+     "clamp takes 3 arguments, not 2"},
+    {"ResultWithoutText", kDates + "--function add_days 9999-12-31 1", "", 1,
+     "", "add_days:"},
+    {"RowWithTooFewFields", kNumbers + "--function repeat_text --rows",
+     "ab\t2\tfalse\nab\t2\n", 1, "abab\n",
+     "line 2 of standard input: the row has 2 tab-separated fields, not 3"},
+    {"NoSignature",
+     std::string("--lib '") + UNSIGNED_TRIM_LIBRARY + "' --function trim", "x",
+     1, "", "carries no signature of trim"},
     // json_array_sort has five arguments, not one: --function refuses it.
     {"FunctionJsonArraySort", kLib + "--function json_array_sort", "[]", 2, "",
      "json_array_sort takes --order and --column"},

@@ -72,7 +72,7 @@ chmod +x "$stubs"/*
 
 tools=(bash env sed grep cat cp mktemp rm tee chmod dirname basename ls tar
   gzip mkdir mv ln node)
-base="cmake make g++ binutils pkg-config libsimdjson-dev libsqlite3-dev sqlite3"
+base="cmake make g++ binutils pkg-config libffi-dev libsimdjson-dev libsqlite3-dev sqlite3"
 
 # new_case NAME: a new folder $CASE with a PATH of its own, every base
 # package installed at version 1, uid 0 and an empty DuckDB cache.
