@@ -51,12 +51,9 @@ namespace {
 
 const char kUsage[] =
     "usage: zelvora-udf-host --lib LIB --order FIELD --column FIELD\n"
-    "                        [-n COUNT] [--desc] [--rows [-z]] [FILE]
-    "
-    "       zelvora-udf-host --lib LIB --function NAME [ARG...]
-    "
-    "       zelvora-udf-host --lib LIB --function NAME --rows [-z] [FILE]
-    "
+    "                        [-n COUNT] [--desc] [--rows [-z]] [FILE]\n"
+    "       zelvora-udf-host --lib LIB --function NAME [ARG...]\n"
+    "       zelvora-udf-host --lib LIB --function NAME --rows [-z] [FILE]\n"
     "\n"
     "Loads the UDF library LIB, resolves json_array_sort (or NAME) and\n"
     "calls it on the text in FILE (standard input when FILE is - or absent).\n"
