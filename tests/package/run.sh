@@ -170,6 +170,19 @@ for lib in "$WORK/trim/build/libtrim.so" "$WORK/trim/libtrim.so"; do
 done
 echo "ok: examples/trim with the installed SDK, through the installed host"
 
+# The man page gives the host's usage as its SYNOPSIS, every form of it,
+# and none of it in the DESCRIPTION.
+page=$(zcat /usr/share/man/man1/zelvora-udf-host.1.gz)
+synopsis=$(sed -n '/^\.SH SYNOPSIS$/,/^\.SH /p' <<<"$page" | sed '1d;$d' |
+  sed 's/\\f[A-Z]//g; s/\\[,/]//g; s/\\-/-/g; s/^\.B //' | tr '\n' ' ')
+forms=$(/usr/bin/zelvora-udf-host --help | sed '/^$/q' | sed 's/^usage: //' |
+  awk 'NR > 1 && $1 == "zelvora-udf-host" { print ".br" } { print }' |
+  tr -s ' \n' '  ' | sed 's/^ //')
+[ "$(tr -s ' ' <<<"$synopsis")" = "$forms" ] ||
+  fail "the man page's SYNOPSIS is '$synopsis', --help's usage '$forms'"
+! grep -qi '^usage:' <<<"$page" || fail "the man page's DESCRIPTION holds the usage"
+echo "ok: the man page's SYNOPSIS"
+
 check "the host" "$(/usr/bin/zelvora-udf-host --lib "$udf_dir/libjson_array_sort.so" \
   --order customer --column item "$sample")"
 
