@@ -4,8 +4,11 @@
 # integrity, into a cache that the build finds:
 #
 #   CACHE/1.4.4/include/duckdb.h, duckdb_extension.h   (npm duckdb@1.4.4)
+#   CACHE/1.3.0/lib/libduckdb.so  (@duckdb/node-bindings-linux-x64@1.3.0-alpha.21)
 #   CACHE/1.4.4/lib/libduckdb.so    (@duckdb/node-bindings-linux-x64@1.4.4-r.4)
 #   CACHE/1.5.6/lib/libduckdb.so    (@duckdb/node-bindings-linux-x64@1.5.6-r.1)
+#   CACHE/2.0.0/node_modules/       DuckDB's Node API, @duckdb/node-api@2.0.0-r.1
+#                                   and what it needs, for the package test
 #
 # CACHE is ZELVORA_DUCKDB_CACHE, by default ~/.cache/zelvora-udf/duckdb (the
 # CMake cache variable of the same name tells the build). A package already
@@ -18,17 +21,25 @@ cache=${ZELVORA_DUCKDB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zelvora-udf/duckdb
 
 # The packages: PACKAGE@VERSION DIR FILE..., FILE... being paths inside the
 # package, kept in CACHE/DIR by their base names, in include/ for headers and
-# lib/ for libraries.
+# lib/ for libraries; a FILE of "." keeps the whole package, as npm installs
+# it, in CACHE/DIR/node_modules/.
 packages=(
   "duckdb@1.4.4 1.4.4 src/duckdb/src/include/duckdb.h src/duckdb/src/include/duckdb_extension.h"
+  "@duckdb/node-bindings-linux-x64@1.3.0-alpha.21 1.3.0 libduckdb.so"
   "@duckdb/node-bindings-linux-x64@1.4.4-r.4 1.4.4 libduckdb.so"
   "@duckdb/node-bindings-linux-x64@1.5.6-r.1 1.5.6 libduckdb.so"
+  "@duckdb/node-api@2.0.0-r.1 2.0.0 ."
+  "@duckdb/node-bindings@2.0.0-r.1 2.0.0 ."
+  "@duckdb/node-bindings-linux-x64@2.0.0-r.1 2.0.0 ."
+  "detect-libc@2.1.2 2.0.0 ."
 )
 
-place() {
-  case "$1" in
-    *.h) echo include ;;
-    *) echo lib ;;
+# kept PACKAGE FILE: where FILE of PACKAGE is kept, under CACHE/DIR.
+kept() {
+  case "$2" in
+    .) echo "node_modules/${1%@*}" ;;
+    *.h) echo "include/$(basename "$2")" ;;
+    *) echo "lib/$(basename "$2")" ;;
   esac
 }
 
@@ -39,7 +50,7 @@ present() {
   shift 2
   [ -s "$dir/.${package//[@\/]/_}.integrity" ] || return 1
   for f in "$@"; do
-    [ -e "$dir/$(place "$f")/$(basename "$f")" ] || return 1
+    [ -e "$dir/$(kept "$package" "$f")" ] || return 1
   done
 }
 
@@ -67,12 +78,14 @@ fetch() {
     rm -rf "$work"
     return 1
   fi
-  local members=()
-  for f in "$@"; do members+=("package/$f"); done
+  local members=() place
+  for f in "$@"; do members+=("package/${f%.}"); done
   tar -xzf "$tarball" -C "$work" "${members[@]}"
   for f in "$@"; do
-    mkdir -p "$dir/$(place "$f")"
-    mv "$work/package/$f" "$dir/$(place "$f")/"
+    place=$dir/$(kept "$package" "$f")
+    mkdir -p "$(dirname "$place")"
+    rm -rf "$place"
+    mv "$work/package/${f%.}" "$place"
   done
   echo "$expected" >"$dir/.${package//[@\/]/_}.integrity"
   rm -rf "$work"

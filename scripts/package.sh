@@ -155,12 +155,26 @@ exports its functions and nothing else, and the pkg-config module
 zelvora-udf.
 EOF
 
-# The man page, from the host's --help.
+# The man page, from the host's --help, whose first paragraph, its usage,
+# help2man makes the SYNOPSIS once it reads as GNU's does: "Usage: " and
+# then "  or:  " before each further form, one line a form.
+cat >"$stage/usage.awk" <<'EOF'
+!body && /^$/ { print form; body = 1 }
+body { print; next }
+/^usage: / { program = $2; form = "Usage: " substr($0, 8); next }
+{ sub(/^ +/, "") }
+$1 == program { print form; form = "  or:  " $0; next }
+{ form = form " " $0 }
+EOF
+mkdir -p "$stage/help"
+printf '#!/bin/sh\n"%s" "$@" | awk -f "%s"\n' "$build/host/zelvora-udf-host" \
+  "$stage/usage.awk" >"$stage/help/zelvora-udf-host"
+chmod 755 "$stage/help/zelvora-udf-host"
 man=$stage/debian/zelvora-udf-host/usr/share/man/man1
 mkdir -p "$man"
 help2man --no-info --version-string="$version" \
   --name="call a function of a zelvora UDF library" \
-  "$build/host/zelvora-udf-host" | gzip -9n >"$man/zelvora-udf-host.1.gz"
+  "$stage/help/zelvora-udf-host" | gzip -9n >"$man/zelvora-udf-host.1.gz"
 package zelvora-udf-host amd64 utils "" \
   zelvora-udf-json-array-sort \
   "reference host for zelvora UDF libraries" host <<EOF

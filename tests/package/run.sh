@@ -15,7 +15,10 @@
 #   - installs a higher version of the PostgreSQL package over it: a view
 #     on extension version 1.0 answers in a new session, and again after
 #     ALTER EXTENSION json_array_sort UPDATE, where the bigint form answers;
-#   - INSTALLs the extension from the unpacked archive in each DuckDB version;
+#   - INSTALLs the extension from the unpacked archive, whose folders must
+#     all hold the build's extension, in DuckDB releases old and new, by the
+#     C API and by the guide's Node program (docs/duckdb.md) on DuckDB's
+#     Node API;
 # and at the end purges the packages, checks that none of their files is
 # left, removes the packages that apt-get brought in for them, and puts
 # back the files that were in their places before (a cmake --install's).
@@ -25,9 +28,13 @@
 #   WORK            a scratch directory, emptied first
 #   PG_BINDIR       the PostgreSQL server's programs, of the pg_config on
 #                   the PATH
-#   DUCKDB_SQLTEST  the DuckDB test client; DUCKDB_CACHE and DUCKDB_VERSIONS,
-#                   where scripts/fetch_duckdb.sh put DuckDB's libraries and
-#                   their versions
+#   DUCKDB_SQLTEST  the DuckDB test client; DUCKDB_CACHE, where
+#                   scripts/fetch_duckdb.sh put DuckDB's libraries and its
+#                   Node API
+#   DUCKDB_VERSIONS the DuckDB versions whose folders the archive holds
+#   DUCKDB_CLIENT_VERSIONS, DUCKDB_NODE_VERSION
+#                   those to install it in, by the test client and by the
+#                   Node API
 #   RELEASE_VERSION the project's version
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -163,6 +170,19 @@ for lib in "$WORK/trim/build/libtrim.so" "$WORK/trim/libtrim.so"; do
 done
 echo "ok: examples/trim with the installed SDK, through the installed host"
 
+# The man page gives the host's usage as its SYNOPSIS, every form of it,
+# and none of it in the DESCRIPTION.
+page=$(zcat /usr/share/man/man1/zelvora-udf-host.1.gz)
+synopsis=$(sed -n '/^\.SH SYNOPSIS$/,/^\.SH /p' <<<"$page" | sed '1d;$d' |
+  sed 's/\\f[A-Z]//g; s/\\[,/]//g; s/\\-/-/g; s/^\.B //' | tr '\n' ' ')
+forms=$(/usr/bin/zelvora-udf-host --help | sed '/^$/q' | sed 's/^usage: //' |
+  awk 'NR > 1 && $1 == "zelvora-udf-host" { print ".br" } { print }' |
+  tr -s ' \n' '  ' | sed 's/^ //')
+[ "$(tr -s ' ' <<<"$synopsis")" = "$forms" ] ||
+  fail "the man page's SYNOPSIS is '$synopsis', --help's usage '$forms'"
+! grep -qi '^usage:' <<<"$page" || fail "the man page's DESCRIPTION holds the usage"
+echo "ok: the man page's SYNOPSIS"
+
 check "the host" "$(/usr/bin/zelvora-udf-host --lib "$udf_dir/libjson_array_sort.so" \
   --order customer --column item "$sample")"
 
@@ -229,10 +249,27 @@ EOF
   check_logs
 )
 
-for version in $DUCKDB_VERSIONS; do
+for version in $DUCKDB_CLIENT_VERSIONS; do
+  [ -e "$DUCKDB_CACHE/$version/lib/libduckdb.so" ] ||
+    fail "no DuckDB $version in $DUCKDB_CACHE (scripts/fetch_duckdb.sh fetches it)"
   WORK=$WORK/duckdb DUCKDB_VERSION=v$version REPOSITORY=$repository \
     SAMPLES_DIR=$src/samples RELEASE_VERSION=$RELEASE_VERSION \
     LD_LIBRARY_PATH=$DUCKDB_CACHE/$version/lib \
     "$DUCKDB_SQLTEST" "$here/duckdb.test" || fail "DuckDB $version"
   echo "ok: DuckDB $version"
 done
+
+# The guide's Node program, as a user runs it from the top of the checkout,
+# in a home folder of its own, where DuckDB keeps what it installs.
+node=$WORK/duckdb/node
+modules=$DUCKDB_CACHE/$DUCKDB_NODE_VERSION/node_modules
+[ -d "$modules/@duckdb/node-api" ] ||
+  fail "no DuckDB Node API in $modules (scripts/fetch_duckdb.sh fetches it)"
+mkdir -p "$node/home"
+ln -s "$modules" "$node/node_modules"
+sed -n '/^<!-- block: node-install -->$/,/^```$/p' "$src/docs/duckdb.md" |
+  sed '1,2d;$d' >"$node/json_array_sort.mjs"
+check "DuckDB $DUCKDB_NODE_VERSION by its Node API" "$(cd "$src" &&
+  HOME=$node/home node "$node/json_array_sort.mjs" "$repository")"
+[ -e "$node/home/.duckdb/extensions/v$DUCKDB_NODE_VERSION/linux_amd64/json_array_sort.duckdb_extension" ] ||
+  fail "the Node API's DuckDB is not $DUCKDB_NODE_VERSION"

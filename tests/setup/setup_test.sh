@@ -140,7 +140,7 @@ state valgrind install ok installed 3.19
 setup --duckdb valgrind $pg mariadb-server
 expect 0 libsimdjson-dev mariadb-server $pg
 [ -s "$CASE/cache/1.5.6/lib/libduckdb.so" ] || fail "DuckDB not fetched"
-[ "$(grep -c '^npm pack' "$CASE/calls")" = 3 ] || fail "not 3 npm packs"
+[ "$(grep -c '^npm pack' "$CASE/calls")" = 8 ] || fail "not 8 npm packs"
 [ ! -e "$CASE/policy-rc.d" ] || fail "policy-rc.d left behind"
 
 # Everything present, the DuckDB cache too: nothing asked, nothing said.
