@@ -1,10 +1,6 @@
 #include "any_call.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
 
 #include "udf/bindings/values.h"
 
@@ -33,28 +29,6 @@ ffi_type* TypeOf(Kind kind) {
       return &ffi_type_uint8;
   }
   return &ffi_type_void;
-}
-
-// Reads a decimal integer, with an optional sign, from min to max.
-bool ReadInteger(std::string_view text, int64_t min, int64_t max,
-                 int64_t* value) {
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  const char* end = text.data() + text.size();
-  auto [at, ec] = std::from_chars(text.data(), end, *value);
-  return !text.empty() && ec == std::errc() && at == end && *value >= min &&
-         *value <= max;
-}
-
-bool ReadDouble(std::string_view text, double* value) {
-  const std::string copy(text);  // strtod needs a terminator
-  if (copy.empty() || std::isspace(static_cast<unsigned char>(copy[0]))) {
-    return false;
-  }
-  char* end = nullptr;
-  errno = 0;
-  *value = std::strtod(copy.c_str(), &end);
-  return end == copy.c_str() + copy.size() && errno == 0 &&
-         std::isfinite(*value);
 }
 
 }  // namespace
@@ -87,38 +61,35 @@ AnyCall::AnyCall(const Signature& signature, void* function)
 
 bool AnyCall::Read(size_t i, std::string_view text, std::string* error) {
   Value& value = values_[i];
-  int64_t integer = 0;
   bool read = false;
   const char* wanted = "";
   switch (signature_.arguments[i]) {
     case Kind::kString:
-      value.string =
-          base::StringRef(static_cast<uint32_t>(text.size()), text.data());
-      return true;
+      read = udf::ParseText(text, &value.string);
+      wanted = "a text of at most 4294967295 bytes";
+      break;
     case Kind::kInt32:
-      read = ReadInteger(text, INT32_MIN, INT32_MAX, &integer);
-      value.int32 = static_cast<int32_t>(integer);
+      read = udf::ParseText(text, &value.int32);
       wanted = "an integer from -2147483648 to 2147483647";
       break;
     case Kind::kInt64:
-      read = ReadInteger(text, INT64_MIN, INT64_MAX, &value.int64);
+      read = udf::ParseText(text, &value.int64);
       wanted = "a 64-bit integer";
       break;
     case Kind::kDouble:
-      read = ReadDouble(text, &value.real);
+      read = udf::ParseText(text, &value.real);
       wanted = "a finite number";
       break;
     case Kind::kBool:
-      read = text == "0" || text == "1" || text == "true" || text == "false";
-      value.truth = text == "1" || text == "true";
+      read = udf::ParseText(text, &value.truth);
       wanted = "0, 1, true or false";
       break;
     case Kind::kDate:
-      read = udf::ParseDate(text, &value.date);
+      read = udf::ParseText(text, &value.date);
       wanted = "a date YYYY-MM-DD from 0001-01-01 to 9999-12-31";
       break;
     case Kind::kTimestamp:
-      read = udf::ParseTimestamp(text, &value.timestamp);
+      read = udf::ParseText(text, &value.timestamp);
       wanted =
           "a timestamp YYYY-MM-DD[ HH:MM[:SS[.fraction]]] from 1970 to 9999";
       break;

@@ -38,8 +38,11 @@ UDF void add_days(UDFContext*, Date d, int32_t n, Date* out) {
   if (!DateFromDays(days + n, out)) *out = Date();
 }
 
+// A day before 1970 has no Timestamp: the result is then one past 9999,
+// which every engine reports as an error of the call.
 UDF void at_noon(UDFContext*, Date d, Timestamp* out) {
   int64_t days = 0;
   DaysOf(d, &days);
-  *out = Timestamp(days * kMicrosPerDay + kMicrosPerDay / 2);
+  *out = days < 0 ? Timestamp(INT64_MAX)
+                  : Timestamp(days * kMicrosPerDay + kMicrosPerDay / 2);
 }

@@ -10,15 +10,28 @@
 //              date functions write it. From 1970-01-01 00:00:00 UTC, the
 //              first instant a Timestamp holds, to the end of year 9999.
 //
+// ParseText reads a value of any kind from its text as the reference host
+// and a default argument give it: a string as it is; an integer as decimal
+// digits after an optional sign, in its type's range; a double as strtod
+// reads a finite number; a bool as 0, 1, false or true; a date and a
+// timestamp as above.
+//
 // A text or a count outside these is refused (the functions return false):
 // a binding reports it as an error of the engine, never as a changed value.
 #ifndef ZELVORA_UDF_BINDINGS_VALUES_H_
 #define ZELVORA_UDF_BINDINGS_VALUES_H_
 
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
+#include "base/string_ref.h"
 #include "base/type.h"
 
 namespace zelvora {
@@ -193,6 +206,71 @@ inline size_t FormatTimestamp(base::Timestamp ts, char* out) {
     at = internal::WriteDigits(at, micros, digits);
   }
   return static_cast<size_t>(at - out);
+}
+
+namespace internal {
+// Reads a decimal integer, with an optional sign, from min to max.
+inline bool Integer(std::string_view text, int64_t min, int64_t max,
+                    int64_t* value) {
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  const char* end = text.data() + text.size();
+  int64_t v = 0;
+  const auto [at, ec] = std::from_chars(text.data(), end, v);
+  if (text.empty() || ec != std::errc() || at != end || v < min || v > max) {
+    return false;
+  }
+  *value = v;
+  return true;
+}
+}  // namespace internal
+
+// The text of a string is the string; it points into text.
+inline bool ParseText(std::string_view text, base::StringRef* value) {
+  if (text.size() > UINT32_MAX) return false;
+  *value = base::StringRef(static_cast<uint32_t>(text.size()), text.data());
+  return true;
+}
+
+inline bool ParseText(std::string_view text, int32_t* value) {
+  int64_t v = 0;
+  if (!internal::Integer(text, INT32_MIN, INT32_MAX, &v)) return false;
+  *value = static_cast<int32_t>(v);
+  return true;
+}
+
+inline bool ParseText(std::string_view text, int64_t* value) {
+  return internal::Integer(text, INT64_MIN, INT64_MAX, value);
+}
+
+inline bool ParseText(std::string_view text, double* value) {
+  const std::string copy(text);  // strtod needs a terminator
+  if (copy.empty() || std::isspace(static_cast<unsigned char>(copy[0]))) {
+    return false;
+  }
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size() || errno != 0 || !std::isfinite(v)) {
+    return false;
+  }
+  *value = v;
+  return true;
+}
+
+inline bool ParseText(std::string_view text, bool* value) {
+  if (text != "0" && text != "1" && text != "false" && text != "true") {
+    return false;
+  }
+  *value = text == "1" || text == "true";
+  return true;
+}
+
+inline bool ParseText(std::string_view text, base::Date* value) {
+  return ParseDate(text, value);
+}
+
+inline bool ParseText(std::string_view text, base::Timestamp* value) {
+  return ParseTimestamp(text, value);
 }
 
 }  // namespace udf
