@@ -281,6 +281,11 @@ Datum Invoke(FunctionCallInfo fcinfo, const char* function) {
   using F = Udf<decltype(f)>;
   static_assert(std::is_trivially_destructible_v<Values<decltype(f)>>,
                 "the arguments' values must survive a PostgreSQL error");
+  // The script declares the function STRICT; this holds for one redeclared
+  // CALLED ON NULL INPUT too.
+  for (size_t i = 0; i < F::kArguments; ++i) {
+    if (PG_ARGISNULL(i)) PG_RETURN_NULL();
+  }
   Values<decltype(f)> values;
   ReadArguments<f>(fcinfo, function, values,
                    std::make_index_sequence<F::kArguments>());

@@ -62,5 +62,9 @@ SELECT "trim"(NULL) AS "trim",
        digit_count(NULL) AS digit_count, days_between('2024-01-01', NULL) AS days,
        date_of(NULL) AS date_of, add_days(NULL, 1) AS add_days,
        at_noon(NULL) AS at_noon, edge_text(NULL) AS edge_text;
+-- also when the function is declared to take NULLs
+ALTER FUNCTION add_days(date, bigint) CALLED ON NULL INPUT;
+SELECT add_days(NULL, 1) AS called_on_null, add_days('2024-01-01', NULL);
+ALTER FUNCTION add_days(date, bigint) STRICT;
 -- and only for the rows that hold one
 SELECT n, add_days('2024-01-01', n) FROM (VALUES (1), (NULL), (-1)) AS t(n);
