@@ -155,16 +155,32 @@ inline void ReadArgument(FunctionCallInfo fcinfo, int i, const char* function,
   *value = base::Timestamp(t + kEpochMicros);
 }
 
+// Whether the size bytes at text are UTF-8 that a text datum holds (no 0
+// byte). ASCII, the common case, is read 8 bytes at a time; from the first
+// other byte on, the server's check reads it.
+inline Outcome TextOutcome(const char* text, int size) {
+  constexpr uint64_t kLow = 0x0101010101010101, kHigh = 0x8080808080808080;
+  int at = 0;
+  for (; at + 8 <= size; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + at, 8);
+    if (((word | ((word - kLow) & ~word)) & kHigh) != 0) break;
+  }
+  while (at < size && static_cast<unsigned char>(text[at] - 1) < 0x7f) ++at;
+  if (at == size) return Outcome::kResult;
+  const int valid = at + pg_encoding_verifymbstr(PG_UTF8, text + at, size - at);
+  if (valid == size) return Outcome::kResult;
+  return text[valid] == '\0' ? Outcome::kNulByte : Outcome::kNotUtf8;
+}
+
 // The result writers: the UDF's result as a datum of the call's memory
 // context, or the outcome that PostgreSQL cannot hold it. They raise no
 // error.
 inline Outcome ResultDatum(const base::StringRef& out, Datum* datum) {
   if (out.size_ > MaxAllocSize - VARHDRSZ) return Outcome::kTooLong;
   const auto size = static_cast<int>(out.size_);
-  const int valid = pg_encoding_verifymbstr(PG_UTF8, out.data_, size);
-  if (valid < size) {
-    return out.data_[valid] == '\0' ? Outcome::kNulByte : Outcome::kNotUtf8;
-  }
+  const Outcome text = TextOutcome(out.data_, size);
+  if (text != Outcome::kResult) return text;
   void* t = palloc_extended(VARHDRSZ + size, MCXT_ALLOC_NO_OOM);
   if (t == nullptr) return Outcome::kOutOfMemory;
   SET_VARSIZE(t, VARHDRSZ + size);

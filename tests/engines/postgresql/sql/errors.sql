@@ -41,9 +41,13 @@ SELECT edge_text(3);
 \set VERBOSITY sqlstate
 SELECT add_days('0001-01-01', -1);
 SELECT edge_timestamp(-1);
+-- The same past 16 ASCII bytes.
+SELECT edge_text(4);
+SELECT edge_text(5);
 
 -- Out of memory (53200): a result of 6 GiB, which repeat_text refuses as
 -- memory that it cannot have. The backend goes on.
 \set VERBOSITY default
 SELECT repeat_text('abc', 2147483647, false);
-SELECT repeat_text('ab', 2, false) AS after_the_errors, edge_text(4) AS ok;
+SELECT repeat_text('ab', 2, false) AS after_the_errors,
+       edge_text(6) AS utf8, edge_text(7) AS ok;
