@@ -81,7 +81,7 @@ constexpr int64_t kEpochMicros = kEpochDays * kMicrosPerDay;
 enum class Outcome {
   kResult,
   kBadDate,       // a Date result outside the years 1 to 9999
-  kBadTimestamp,  // a Timestamp result past 9999
+  kBadTimestamp,  // a Timestamp result before 1970 or past 9999
   kNulByte,
   kNotUtf8,
   kTooLong,  // a text result longer than the 1 GB a datum holds
@@ -155,22 +155,23 @@ inline void ReadArgument(FunctionCallInfo fcinfo, int i, const char* function,
   *value = base::Timestamp(t + kEpochMicros);
 }
 
-// Whether the size bytes at text are UTF-8 that a text datum holds (no 0
+// Whether the size bytes at bytes are UTF-8 that a text datum holds (no 0
 // byte). ASCII, the common case, is read 8 bytes at a time; from the first
 // other byte on, the server's check reads it.
-inline Outcome TextOutcome(const char* text, int size) {
+inline Outcome TextOutcome(const char* bytes, int size) {
   constexpr uint64_t kLow = 0x0101010101010101, kHigh = 0x8080808080808080;
   int at = 0;
   for (; at + 8 <= size; at += 8) {
     uint64_t word;
-    std::memcpy(&word, text + at, 8);
+    std::memcpy(&word, bytes + at, 8);
     if (((word | ((word - kLow) & ~word)) & kHigh) != 0) break;
   }
-  while (at < size && static_cast<unsigned char>(text[at] - 1) < 0x7f) ++at;
+  while (at < size && static_cast<unsigned char>(bytes[at] - 1) < 0x7f) ++at;
   if (at == size) return Outcome::kResult;
-  const int valid = at + pg_encoding_verifymbstr(PG_UTF8, text + at, size - at);
+  const int valid =
+      at + pg_encoding_verifymbstr(PG_UTF8, bytes + at, size - at);
   if (valid == size) return Outcome::kResult;
-  return text[valid] == '\0' ? Outcome::kNulByte : Outcome::kNotUtf8;
+  return bytes[valid] == '\0' ? Outcome::kNulByte : Outcome::kNotUtf8;
 }
 
 // The result writers: the UDF's result as a datum of the call's memory
@@ -179,8 +180,8 @@ inline Outcome TextOutcome(const char* text, int size) {
 inline Outcome ResultDatum(const base::StringRef& out, Datum* datum) {
   if (out.size_ > MaxAllocSize - VARHDRSZ) return Outcome::kTooLong;
   const auto size = static_cast<int>(out.size_);
-  const Outcome text = TextOutcome(out.data_, size);
-  if (text != Outcome::kResult) return text;
+  const Outcome check = TextOutcome(out.data_, size);
+  if (check != Outcome::kResult) return check;
   void* t = palloc_extended(VARHDRSZ + size, MCXT_ALLOC_NO_OOM);
   if (t == nullptr) return Outcome::kOutOfMemory;
   SET_VARSIZE(t, VARHDRSZ + size);
