@@ -161,7 +161,7 @@ function(_zelvora_udf_arguments name functions arguments)
     set(defaulted FALSE)
     foreach(entry IN LISTS entries)
       zelvora_udf_argument("${entry}" arg_name families default has_default)
-      if(NOT arg_name)
+      if("${arg_name}" STREQUAL "")
         message(FATAL_ERROR "zelvora_add_udf(${name}): ${function}'s argument "
                 "'${entry}' is not NAME[:json|blob,...][=DEFAULT]")
       endif()
