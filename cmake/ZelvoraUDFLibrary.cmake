@@ -133,15 +133,17 @@ function(zelvora_add_udf name)
 endfunction()
 
 # _zelvora_udf_arguments(<name> <functions> <arguments>): reads ARGUMENTS,
-# pairs of a function and its arguments' SQL names, each
+# pairs of a function (FUNCTION, or FUNCTION@ENGINE[,ENGINE] for those
+# engines alone) and its arguments' SQL names, each
 #   NAME[:FAMILY[,FAMILY]][=DEFAULT]
 # where a FAMILY (json, blob) is a kind of SQL value that a string argument
 # also takes where the engine has it, and DEFAULT, in the text that the
 # reference host reads, makes the argument, and every one after it, one a
-# call may leave out. Each function's list lands in the global property
-# ZELVORA_UDF_<name>_ARGUMENTS_<function> (zelvora_udf_argument() reads an
-# entry) and in <name>.arguments beside the signatures, whose build checks
-# it against the function's kinds.
+# call may leave out. Each list lands in the global property
+# ZELVORA_UDF_<name>_ARGUMENTS_<function>[@<engine>], which an engine's
+# binding reads with zelvora_udf_arguments_of() (and an entry with
+# zelvora_udf_argument()), and in <name>.arguments beside the signatures,
+# whose build checks it against the function's kinds.
 function(_zelvora_udf_arguments name functions arguments)
   set(lines "")
   list(LENGTH arguments count)
@@ -151,7 +153,19 @@ function(_zelvora_udf_arguments name functions arguments)
                         "a function and its arguments")
   endif()
   while(arguments)
-    list(POP_FRONT arguments function spec)
+    list(POP_FRONT arguments key spec)
+    set(engines "")
+    set(function ${key})
+    if(key MATCHES "^([^@]+)@(.+)$")
+      set(function ${CMAKE_MATCH_1})
+      string(REPLACE "," ";" engines "${CMAKE_MATCH_2}")
+    endif()
+    foreach(engine IN LISTS engines)
+      if(NOT engine IN_LIST ZELVORA_UDF_ENGINES)
+        message(FATAL_ERROR "zelvora_add_udf(${name}): ARGUMENTS ${key}: no "
+                            "engine '${engine}'")
+      endif()
+    endforeach()
     if(NOT function IN_LIST functions)
       message(FATAL_ERROR "zelvora_add_udf(${name}): ARGUMENTS names "
                           "${function}, which is not in FUNCTIONS")
@@ -177,13 +191,37 @@ function(_zelvora_udf_arguments name functions arguments)
       endif()
       set(defaulted ${has_default})
     endforeach()
-    set_property(GLOBAL PROPERTY ZELVORA_UDF_${name}_ARGUMENTS_${function}
-                 "${entries}")
+    if(engines)
+      foreach(engine IN LISTS engines)
+        set_property(GLOBAL PROPERTY
+                     ZELVORA_UDF_${name}_ARGUMENTS_${function}@${engine}
+                     "${entries}")
+      endforeach()
+    else()
+      set_property(GLOBAL PROPERTY ZELVORA_UDF_${name}_ARGUMENTS_${function}
+                   "${entries}")
+    endif()
     list(JOIN entries "\t" joined)
-    string(APPEND lines "${function}\t${joined}\n")
+    string(APPEND lines "${key}\t${joined}\n")
   endwhile()
   file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_udf/${name}.arguments
        CONTENT "${lines}")
+endfunction()
+
+# zelvora_udf_arguments_of(<name> <function> <engine> <variable>): the
+# entries of ARGUMENTS for the function in that engine (its own, else the
+# function's), or "" when ARGUMENTS names neither.
+function(zelvora_udf_arguments_of name function engine variable)
+  get_property(own GLOBAL PROPERTY
+               ZELVORA_UDF_${name}_ARGUMENTS_${function}@${engine} SET)
+  if(own)
+    get_property(entries GLOBAL PROPERTY
+                 ZELVORA_UDF_${name}_ARGUMENTS_${function}@${engine})
+  else()
+    get_property(entries GLOBAL PROPERTY
+                 ZELVORA_UDF_${name}_ARGUMENTS_${function})
+  endif()
+  set(${variable} "${entries}" PARENT_SCOPE)
 endfunction()
 
 # zelvora_udf_argument(<entry> <name> <families> <default> <has_default>):
