@@ -108,7 +108,7 @@ void JsonArraySort(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 extern "C" __attribute__((visibility("default"))) int
 sqlite3_jsonarraysortsqlite_init(sqlite3* db, char** error,
                                  const sqlite3_api_routines* api) {
-  SQLITE_EXTENSION_INIT2(api);
+  zelvora::udf::sqlite::TakeRoutines(api);
   (void)error;
   return sqlite3_create_function(
       db, "json_array_sort", 5,

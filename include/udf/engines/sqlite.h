@@ -310,12 +310,20 @@ constexpr Function FunctionOf(const char* name) {
   return {name, static_cast<int>(Udf<decltype(f)>::kArguments), &Invoke<f>};
 }
 
+// Takes SQLite's routines, at the first load of the module. Each connection
+// that loads it hands over the same routines, while other connections may
+// be calling its functions, which read them: they are written once.
+inline void TakeRoutines(const sqlite3_api_routines* api) {
+  static const bool taken = (sqlite3_api = api, true);
+  (void)taken;
+}
+
 // The entry point's work: takes SQLite's routines and registers functions;
 // on a failure, says which function SQLite refused in *error.
 template <size_t N>
 int Register(sqlite3* db, char** error, const sqlite3_api_routines* api,
              const Function (&functions)[N]) {
-  SQLITE_EXTENSION_INIT2(api);
+  TakeRoutines(api);
   for (const Function& function : functions) {
     const int rc = sqlite3_create_function(
         db, function.name, function.arguments,
