@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command.h"
+#include "support/case.h"
 #include "support/failing_allocator.h"
 
 namespace {
@@ -29,11 +30,12 @@ const char* const kModules[] = {TRIM_MODULE, NUMBERS_MODULE, DATES_MODULE};
 
 // A connection to an empty in-memory database with the modules loaded;
 // null, with a failure reported, when one does not load.
-sqlite3* Open() {
+template <size_t N>
+sqlite3* Open(const char* const (&modules)[N] = kModules) {
   sqlite3* db = nullptr;
   EXPECT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr);
-  for (const char* module : kModules) {
+  for (const char* module : modules) {
     char* error = nullptr;
     const int rc = sqlite3_load_extension(db, module, nullptr, &error);
     EXPECT_EQ(rc, SQLITE_OK) << module << ": " << (error ? error : "");
@@ -74,7 +76,7 @@ Outcome Query(sqlite3* db, const std::string& sql) {
 
 class SqliteModulesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(db_ = Open(), nullptr); }
+  void SetUp() override { ASSERT_NE(db_ = Open(kModules), nullptr); }
   void TearDown() override { sqlite3_close(db_); }
   sqlite3* db_ = nullptr;
 };
@@ -339,6 +341,35 @@ TEST_F(SqliteModulesTest, TrimAsTheHostCallsIt) {
   EXPECT_EQ(r.out, want);
 }
 
+// json_array_sort's module made by the binding answers as the hand-written
+// extension does, on documents of each size and each form of n and desc.
+TEST(SqliteBoundJsonArraySortTest, AnswersAsTheExtension) {
+  const char* const bound_module[] = {JSON_ARRAY_SORT_BOUND};
+  const char* const extension[] = {JSON_ARRAY_SORT_EXTENSION};
+  sqlite3* bound = Open(bound_module);
+  sqlite3* written = Open(extension);
+  ASSERT_NE(bound, nullptr);
+  ASSERT_NE(written, nullptr);
+  std::vector<std::string> docs = {"'{}'", "'not json'", "x'5b5d'",
+                                   "'[{\"k\":\"a\",\"v\":\"x\\u0000y\"}]'"};
+  for (int count : {0, 1, 2, 7, 300}) {
+    docs.push_back("'" + zelvora::kit::Shuffled(count) + "'");
+  }
+  for (const std::string& doc : docs) {
+    for (const char* call : {"-1, 0", "3, 1", "0, 0", "'2', 1.0", "2.0, '1'"}) {
+      const std::string sql =
+          "SELECT json_array_sort(" + doc + ", 'k', 'v', " + call + ")";
+      const Outcome want = Query(written, sql);
+      const Outcome got = Query(bound, sql);
+      EXPECT_EQ(got.code, want.code) << sql;
+      EXPECT_EQ(got.type, want.type) << sql;
+      EXPECT_EQ(got.bytes, want.bytes) << sql;
+    }
+  }
+  sqlite3_close(bound);
+  sqlite3_close(written);
+}
+
 // 16 connections, each on a thread of its own, call a UDF of each module at
 // once, each with arguments of its own.
 TEST(SqliteModulesThreadsTest, SixteenConnections) {
@@ -347,7 +378,7 @@ TEST(SqliteModulesThreadsTest, SixteenConnections) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t, &failures] {
-      sqlite3* db = Open();
+      sqlite3* db = Open(kModules);
       if (db == nullptr) return;
       for (int i = 0; i < kCalls && failures[t].empty(); ++i) {
         const int n = t * kCalls + i;
