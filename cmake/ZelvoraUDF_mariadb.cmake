@@ -49,9 +49,12 @@ endfunction()
 function(zelvora_udf_mariadb_module name functions version)
   zelvora_udf_mariadb_find()
   if(NOT MARIADB_SERVER_INCLUDE_DIR)
-    message(STATUS "zelvora_add_udf(${name}): MariaDB module skipped: no "
-                   "server headers mariadb/server/mysql.h (install "
-                   "libmariadbd-dev)")
+    get_property(said GLOBAL PROPERTY ZELVORA_UDF_MARIADB_SKIPPED)
+    if(NOT said)
+      message(STATUS "MariaDB modules skipped: no server headers "
+                     "mariadb/server/mysql.h (install libmariadbd-dev)")
+      set_property(GLOBAL PROPERTY ZELVORA_UDF_MARIADB_SKIPPED TRUE)
+    endif()
     return()
   endif()
   get_property(dir GLOBAL PROPERTY ZELVORA_UDF_${name}_DIR)

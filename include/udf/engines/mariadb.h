@@ -184,9 +184,12 @@ constexpr const char* RangeOf(Kind kind) {
       return "a date from 0001-01-01 to 9999-12-31";
     case Kind::kTimestamp:
       return "a timestamp from 1970-01-01 00:00:00 to 9999-12-31 23:59:59";
-    default:
-      return ClassOf(kind);
+    case Kind::kBool:
+      return "an integer, 0 for false";
+    case Kind::kString:
+      return "a string of at most 4294967295 bytes";
   }
+  return "";
 }
 
 // The arg_type that _init asks the server for, for an argument of kind
@@ -227,7 +230,11 @@ inline bool ReadDouble(const UDF_ARGS* args, unsigned i, double* value) {
   if (args->arg_type[i] == REAL_RESULT) {
     *value = *reinterpret_cast<const double*>(args->args[i]);
   } else {
-    const std::string_view text = TextOf(args, i);
+    std::string_view text = TextOf(args, i);
+    // from_chars takes a '-' but no '+'.
+    if (text.size() > 1 && text[0] == '+' && text[1] != '-') {
+      text.remove_prefix(1);
+    }
     const char* end = text.data() + text.size();
     const auto [at, ec] = std::from_chars(text.data(), end, *value);
     if (ec != std::errc() || at != end) return false;
@@ -381,7 +388,7 @@ inline void Deinit(UDF_INIT* initid) {
 }
 
 // The row function of a STRING result, written into the pool or, for a
-// date or timestamp, into the server's result buffer (766 bytes).
+// date or timestamp, into the server's result buffer (at least 255 bytes).
 template <auto f>
 char* StringRow(const char* name, UDF_INIT* initid, UDF_ARGS* args,
                 char* result, unsigned long* length, char* is_null,
