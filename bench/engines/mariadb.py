@@ -18,7 +18,7 @@ PACKAGES = ["mariadb-server", "libmariadbd-dev", "mariadb-client"]
 # MARIADB_BENCH_MODULE=sdk: the module that the SDK's binding makes of the
 # function (tests/engines/mariadb/), in place of the hand-written adapter.
 SDK_MODULE = os.environ.get("MARIADB_BENCH_MODULE") == "sdk"
-TARGETS = ["json_array_sort_sdk_mariadb" if SDK_MODULE
+TARGETS = ["json_array_sort_mdb_mariadb" if SDK_MODULE
            else "json_array_sort_mariadb"]
 WORKLOADS = ["row5", "row50"]
 ROWS = 20000
@@ -48,7 +48,7 @@ MODULE_CODE = ("json_array_sort", "json_array_sort_init",
                "json_array_sort_deinit", "zelvora::mariadb::",
                "zelvora::udf::mariadb::", "zelvora::base::",
                "(anonymous namespace)::")
-MODULE_FILE = ("json_array_sort_sdk_mariadb.so" if SDK_MODULE
+MODULE_FILE = ("json_array_sort_mdb_mariadb.so" if SDK_MODULE
                else "json_array_sort_mariadb.so")
 PARTS = ["the function", "the module",
          "C and C++ libraries (malloc, memcpy, ...)",
