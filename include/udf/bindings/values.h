@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "base/type.h"
@@ -203,6 +204,11 @@ inline bool IsUtf8(std::string_view bytes) {
   const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = at + bytes.size();
   while (at != end) {
+    for (uint64_t word; end - at >= 8; at += 8) {  // ASCII, 8 bytes at once
+      std::memcpy(&word, at, 8);
+      if ((word & 0x8080808080808080u) != 0) break;
+    }
+    if (at == end) break;
     const unsigned char lead = *at++;
     if (lead < 0x80) continue;
     int more;
