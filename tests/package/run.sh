@@ -158,9 +158,11 @@ grep -qx 'ZelvoraUDF_DIR:PATH=/usr/share/cmake/ZelvoraUDF' "$WORK/trim/build/CMa
   [ "$(realpath "$include")" = /usr/include/zelvora ] ||
     fail "pkg-config gives the include folder '$include'"
   echo '{ global: trim; local: *; };' >trim.map
+  # trim's signature in the library, for the host (docs/sdk.md).
+  printf '#include "trim.cc"\n#include "udf/bindings/signature.h"\nZELVORA_UDF_DESCRIBE(trim)\n' >trim_udf.cc
   # shellcheck disable=SC2046
   g++ -std=c++17 -O2 -fPIC -fvisibility=hidden $(pkg-config --cflags zelvora-udf) \
-    -shared trim.cc -o libtrim.so -Wl,--version-script=trim.map -Wl,-z,defs
+    -shared trim_udf.cc -o libtrim.so -Wl,--version-script=trim.map -Wl,-z,defs
 )
 for lib in "$WORK/trim/build/libtrim.so" "$WORK/trim/libtrim.so"; do
   [ "$(nm -D --defined-only "$lib" | awk '{print $NF}')" = trim ] ||
