@@ -52,7 +52,7 @@ PARTS = ["the function", "the module",
 def started(build, data, cpu):
     module = os.path.join(build, "adapters", "mariadb",
                           "json_array_sort_mariadb.so")
-    with driver.server("tests/mariadb/server.sh", cpu, OPTIONS, '"$mdb_tmp"',
+    with driver.server("cmake/engines/mariadb_server.sh", cpu, OPTIONS, '"$mdb_tmp"',
                        {"MARIADB_MODULE": module}) as tmp:
         yield Server(tmp, cpu)
 
