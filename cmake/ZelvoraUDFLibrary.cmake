@@ -71,9 +71,10 @@ function(_zelvora_udf_check target functions)
 endfunction()
 
 function(zelvora_add_udf name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION"
-                        "FUNCTIONS;SOURCES;ENGINES")
-  if("${arg_FUNCTIONS}" STREQUAL "" OR "${arg_SOURCES}" STREQUAL "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION;OBJECT_LIBRARY"
+                        "FUNCTIONS;SOURCES;ENGINES;ARGUMENTS")
+  if("${arg_FUNCTIONS}" STREQUAL "" OR
+     ("${arg_SOURCES}" STREQUAL "" AND NOT arg_OBJECT_LIBRARY))
     message(FATAL_ERROR "zelvora_add_udf(${name}) needs FUNCTIONS and SOURCES")
   endif()
   foreach(engine IN LISTS arg_ENGINES)
@@ -82,18 +83,35 @@ function(zelvora_add_udf name)
                           "(ENGINES takes ${ZELVORA_UDF_ENGINES})")
     endif()
   endforeach()
-  if(NOT arg_ENGINES)
+  if(NOT arg_ENGINES AND NOT arg_OBJECT_LIBRARY)
     add_library(${name} SHARED ${arg_SOURCES})
   else()
-    # The modules link the library's very objects.
-    add_library(${name}_objects OBJECT ${arg_SOURCES})
-    _zelvora_udf_compile_like(${name}_objects ${name})
-    # The library carries its functions' signatures, for a host.
-    set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_udf)
-    set_source_files_properties(${dir}/${name}_signatures.cc PROPERTIES
-                                GENERATED TRUE)
-    add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>
-                ${dir}/${name}_signatures.cc)
+    # The modules link the library's very objects: those of OBJECT_LIBRARY,
+    # or of <name>_objects, made of SOURCES.
+    if(arg_OBJECT_LIBRARY)
+      set(objects ${arg_OBJECT_LIBRARY})
+      get_target_property(sources ${objects} SOURCES)
+      get_target_property(source_dir ${objects} SOURCE_DIR)
+      set(arg_SOURCES "")
+      foreach(source IN LISTS sources)
+        get_filename_component(source ${source} ABSOLUTE BASE_DIR ${source_dir})
+        list(APPEND arg_SOURCES ${source})
+      endforeach()
+    else()
+      set(objects ${name}_objects)
+      add_library(${objects} OBJECT ${arg_SOURCES})
+      _zelvora_udf_compile_like(${objects} ${name})
+    endif()
+    set_property(GLOBAL PROPERTY ZELVORA_UDF_${name}_OBJECTS ${objects})
+    # With ENGINES the library carries its functions' signatures, for a
+    # host. (One path a variable: a [ in the build's path would join the
+    # items of a list.)
+    set(signatures "")
+    if(arg_ENGINES)
+      set(signatures ${CMAKE_CURRENT_BINARY_DIR}/${name}_udf/${name}_signatures.cc)
+      set_source_files_properties(${signatures} PROPERTIES GENERATED TRUE)
+    endif()
+    add_library(${name} SHARED $<TARGET_OBJECTS:${objects}> ${signatures})
   endif()
   target_link_libraries(${name} PRIVATE Zelvora::sdk)
   _zelvora_udf_exports(${name} "${arg_FUNCTIONS}")
@@ -107,7 +125,8 @@ function(zelvora_add_udf name)
     set(arg_VERSION 1.0.0)
   endif()
   set_property(GLOBAL PROPERTY ZELVORA_UDF_${name}_VERSION ${arg_VERSION})
-  _zelvora_udf_describe(${name} "${arg_FUNCTIONS}" "${arg_SOURCES}")
+  _zelvora_udf_arguments(${name} "${arg_FUNCTIONS}" "${arg_ARGUMENTS}")
+  _zelvora_udf_describe(${name} "${arg_FUNCTIONS}" "${arg_SOURCES}" ${objects})
   get_property(cmake_dir GLOBAL PROPERTY ZELVORA_UDF_CMAKE_DIR)
   foreach(engine IN LISTS arg_ENGINES)
     include(${cmake_dir}/ZelvoraUDF_${engine}.cmake)
@@ -116,12 +135,124 @@ function(zelvora_add_udf name)
   endforeach()
 endfunction()
 
+# _zelvora_udf_arguments(<name> <functions> <arguments>): reads ARGUMENTS,
+# pairs of a function (FUNCTION, or FUNCTION@ENGINE[,ENGINE] for those
+# engines alone) and its arguments' SQL names, each
+#   NAME[:FAMILY[,FAMILY]][=DEFAULT]
+# where a FAMILY (json, blob) is a kind of SQL value that a string argument
+# also takes where the engine has it, and DEFAULT, in the text that the
+# reference host reads, makes the argument, and every one after it, one a
+# call may leave out. Each list lands in the global property
+# ZELVORA_UDF_<name>_ARGUMENTS_<function>[@<engine>], which an engine's
+# binding reads with zelvora_udf_arguments_of() (and an entry with
+# zelvora_udf_argument()), and in <name>.arguments beside the signatures,
+# whose build checks it against the function's kinds.
+function(_zelvora_udf_arguments name functions arguments)
+  set(lines "")
+  list(LENGTH arguments count)
+  math(EXPR odd "${count} % 2")
+  if(odd)
+    message(FATAL_ERROR "zelvora_add_udf(${name}): ARGUMENTS takes pairs of "
+                        "a function and its arguments")
+  endif()
+  while(arguments)
+    list(POP_FRONT arguments key spec)
+    set(engines "")
+    set(function ${key})
+    if(key MATCHES "^([^@]+)@(.+)$")
+      set(function ${CMAKE_MATCH_1})
+      string(REPLACE "," ";" engines "${CMAKE_MATCH_2}")
+    endif()
+    foreach(engine IN LISTS engines)
+      if(NOT engine IN_LIST ZELVORA_UDF_ENGINES)
+        message(FATAL_ERROR "zelvora_add_udf(${name}): ARGUMENTS ${key}: no "
+                            "engine '${engine}'")
+      endif()
+    endforeach()
+    if(NOT function IN_LIST functions)
+      message(FATAL_ERROR "zelvora_add_udf(${name}): ARGUMENTS names "
+                          "${function}, which is not in FUNCTIONS")
+    endif()
+    string(REGEX REPLACE "[ \t\n]+" ";" entries "${spec}")
+    list(REMOVE_ITEM entries "")
+    set(defaulted FALSE)
+    foreach(entry IN LISTS entries)
+      zelvora_udf_argument("${entry}" arg_name families default has_default)
+      if("${arg_name}" STREQUAL "")
+        message(FATAL_ERROR "zelvora_add_udf(${name}): ${function}'s argument "
+                "'${entry}' is not NAME[:json|blob,...][=DEFAULT]")
+      endif()
+      foreach(family IN LISTS families)
+        if(NOT family MATCHES "^(json|blob)$")
+          message(FATAL_ERROR "zelvora_add_udf(${name}): ${function}'s "
+                  "argument ${arg_name}: no family '${family}' (json, blob)")
+        endif()
+      endforeach()
+      if(defaulted AND NOT has_default)
+        message(FATAL_ERROR "zelvora_add_udf(${name}): ${function}'s argument "
+                "${arg_name} follows one with a default, so it needs one too")
+      endif()
+      set(defaulted ${has_default})
+    endforeach()
+    if(engines)
+      foreach(engine IN LISTS engines)
+        set_property(GLOBAL PROPERTY
+                     ZELVORA_UDF_${name}_ARGUMENTS_${function}@${engine}
+                     "${entries}")
+      endforeach()
+    else()
+      set_property(GLOBAL PROPERTY ZELVORA_UDF_${name}_ARGUMENTS_${function}
+                   "${entries}")
+    endif()
+    list(JOIN entries "\t" joined)
+    string(APPEND lines "${key}\t${joined}\n")
+  endwhile()
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_udf/${name}.arguments
+       CONTENT "${lines}")
+endfunction()
+
+# zelvora_udf_arguments_of(<name> <function> <engine> <variable>): the
+# entries of ARGUMENTS for the function in that engine (its own, else the
+# function's), or "" when ARGUMENTS names neither.
+function(zelvora_udf_arguments_of name function engine variable)
+  get_property(own GLOBAL PROPERTY
+               ZELVORA_UDF_${name}_ARGUMENTS_${function}@${engine} SET)
+  if(own)
+    get_property(entries GLOBAL PROPERTY
+                 ZELVORA_UDF_${name}_ARGUMENTS_${function}@${engine})
+  else()
+    get_property(entries GLOBAL PROPERTY
+                 ZELVORA_UDF_${name}_ARGUMENTS_${function})
+  endif()
+  set(${variable} "${entries}" PARENT_SCOPE)
+endfunction()
+
+# zelvora_udf_argument(<entry> <name> <families> <default> <has_default>):
+# the parts of one entry of ARGUMENTS; <name> is empty for one that is none.
+function(zelvora_udf_argument entry name families default has_default)
+  if(entry MATCHES "^([A-Za-z_][A-Za-z0-9_]*)(:([a-z,]+))?(=(.*))?$")
+    set(${name} ${CMAKE_MATCH_1} PARENT_SCOPE)
+    string(REPLACE "," ";" list "${CMAKE_MATCH_3}")
+    set(${families} "${list}" PARENT_SCOPE)
+    set(${default} "${CMAKE_MATCH_5}" PARENT_SCOPE)
+    if(CMAKE_MATCH_4)
+      set(${has_default} TRUE PARENT_SCOPE)
+    else()
+      set(${has_default} FALSE PARENT_SCOPE)
+    endif()
+  else()
+    set(${name} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # _zelvora_udf_compile_like(<target> <udf>): compiles target's sources as
 # those of the UDF library udf: its include folders, definitions, options
 # and the usage requirements of what it links, set before or after
 # zelvora_add_udf(), hidden visibility and position-independent code.
 function(_zelvora_udf_compile_like target udf)
   target_link_libraries(${target} PRIVATE Zelvora::sdk)
+  target_link_libraries(${target} PRIVATE
+    $<TARGET_PROPERTY:${udf},LINK_LIBRARIES>)
   target_include_directories(${target} PRIVATE
     $<TARGET_PROPERTY:${udf},INCLUDE_DIRECTORIES>)
   target_compile_definitions(${target} PRIVATE
@@ -138,7 +269,7 @@ endfunction()
 # <name>_signatures, which writes the signature of each function into
 # <name>.signatures and their declarations into <name>_functions.h, in
 # ZELVORA_UDF_<name>_DIR (the folder of both, a global property).
-function(_zelvora_udf_describe name functions sources)
+function(_zelvora_udf_describe name functions sources objects)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_udf)
   set_property(GLOBAL PROPERTY ZELVORA_UDF_${name}_DIR ${dir})
   # The first source that names each function, followed by a '('.
@@ -178,7 +309,7 @@ function(_zelvora_udf_describe name functions sources)
     endif()
   endforeach()
   add_library(${name}_describe OBJECT EXCLUDE_FROM_ALL ${describe_sources})
-  _zelvora_udf_compile_like(${name}_describe ${name})
+  _zelvora_udf_compile_like(${name}_describe ${objects})
   get_property(cmake_dir GLOBAL PROPERTY ZELVORA_UDF_CMAKE_DIR)
   add_custom_command(
     OUTPUT ${dir}/${name}.signatures ${dir}/${name}_functions.h
@@ -188,6 +319,7 @@ function(_zelvora_udf_describe name functions sources)
             -DOBJCOPY=${CMAKE_OBJCOPY} -DDIR=${dir}
             -P ${cmake_dir}/ZelvoraUDFSignatures.cmake
     DEPENDS ${name}_describe $<TARGET_OBJECTS:${name}_describe>
+            ${dir}/${name}.arguments
             ${cmake_dir}/ZelvoraUDFSignatures.cmake
     COMMENT "Reading the signatures of ${name}'s functions"
     VERBATIM)
@@ -206,14 +338,13 @@ endfunction()
 function(zelvora_udf_add_module target name)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SOURCES;EXPORTS;OBJECTS")
   if(NOT arg_OBJECTS)
-    set(arg_OBJECTS $<TARGET_OBJECTS:${name}_objects>)
+    get_property(objects GLOBAL PROPERTY ZELVORA_UDF_${name}_OBJECTS)
+    set(arg_OBJECTS $<TARGET_OBJECTS:${objects}>)
   endif()
   get_property(pool GLOBAL PROPERTY ZELVORA_UDF_POOL_SOURCE)
   get_property(dir GLOBAL PROPERTY ZELVORA_UDF_${name}_DIR)
   add_library(${target} SHARED ${arg_SOURCES} ${arg_OBJECTS} ${pool})
   _zelvora_udf_compile_like(${target} ${name})
-  target_link_libraries(${target} PRIVATE
-    $<TARGET_PROPERTY:${name},LINK_LIBRARIES>)
   target_include_directories(${target} PRIVATE ${dir})
   add_dependencies(${target} ${name}_signatures)
   _zelvora_udf_exports(${target} "${arg_EXPORTS}")

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "udf/bindings/arguments.h"
 #include "udf/bindings/signature.h"
 #include "udf/bindings/values.h"
 
@@ -68,6 +69,21 @@ TEST(SignatureTest, CallPassesTheValuesInOrderAndTheResultLast) {
   EXPECT_EQ(seen.count, -7);
   EXPECT_EQ(seen.day.date_, 20240229);
   EXPECT_EQ(out.ToString(), "done");
+}
+
+TEST(SignatureTest, DefaultsFillTheArgumentsThatACallLeavesOut) {
+  using F = decltype(&Record);
+  const char* const texts[] = {nullptr, "-1", "2024-02-29"};
+  zelvora::udf::Values<F> values{StringRef("abc"), 5, Date()};
+  ASSERT_TRUE(zelvora::udf::ReadDefaults<F>(values, 2, texts));
+  EXPECT_EQ(std::get<1>(values), 5);
+  EXPECT_EQ(std::get<2>(values).date_, 20240229);
+  ASSERT_TRUE(zelvora::udf::ReadDefaults<F>(values, 1, texts));
+  EXPECT_EQ(std::get<1>(values), -1);
+  // The first argument has no default; a default that is no date fails.
+  EXPECT_FALSE(zelvora::udf::ReadDefaults<F>(values, 0, texts));
+  const char* const bad[] = {nullptr, "-1", "2024-02-30"};
+  EXPECT_FALSE(zelvora::udf::ReadDefaults<F>(values, 1, bad));
 }
 
 struct DateCase {
