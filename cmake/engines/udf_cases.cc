@@ -524,6 +524,7 @@ std::string SqlLiteral(const std::string& engine, const Literal& lit) {
     return "convert_from('\\x" + hex + "'::bytea, 'UTF8')";
   }
   if (engine == "duckdb") return "decode(from_hex('" + hex + "'))";
+  if (engine == "sqlite") return "CAST(x'" + hex + "' AS TEXT)";
   return "x'" + hex + "'";
 }
 
@@ -602,18 +603,41 @@ std::string Script(const std::string& engine, const std::string& module,
   return script;
 }
 
-// The engine's client's line for a failed statement: its script line and
-// the message.
-const std::regex& ErrorLine(const std::string& engine) {
-  static const std::regex kSqlite(
-      R"(^(?:Parse|Runtime) error near line (\d+): (.*))");
-  static const std::regex kPostgres(R"(^psql:.*:(\d+): ERROR:\s+(.*))");
-  static const std::regex kMariadb(R"(^ERROR \d+ \(\w+\) at line (\d+): (.*))");
-  static const std::regex kDuckdb(R"(^error at line (\d+): (.*))");
-  return engine == "sqlite"       ? kSqlite
-         : engine == "postgresql" ? kPostgres
-         : engine == "mariadb"    ? kMariadb
-                                  : kDuckdb;
+// The script line and the message of the engine's client's line for a
+// failed statement, or 0:
+//   sqlite      Parse error near line N: MESSAGE (or Runtime error)
+//   postgresql  psql:FILE:N: ERROR:  MESSAGE
+//   mariadb     ERROR CODE (STATE) at line N: MESSAGE
+//   duckdb      error at line N: MESSAGE (duckdb_sqltest --script)
+int ErrorLine(const std::string& engine, const std::string& line,
+              std::string* message) {
+  size_t number = std::string::npos;
+  if (engine == "sqlite") {
+    for (const char* start :
+         {"Parse error near line ", "Runtime error near line "}) {
+      if (line.rfind(start, 0) == 0) number = std::strlen(start);
+    }
+  } else if (engine == "postgresql") {
+    const size_t error = line.find(": ERROR:");
+    if (line.rfind("psql:", 0) == 0 && error != std::string::npos) {
+      number = line.rfind(':', error - 1) + 1;
+    }
+  } else if (engine == "mariadb") {
+    const size_t at = line.find(" at line ");
+    if (line.rfind("ERROR ", 0) == 0 && at != std::string::npos)
+      number = at + 9;
+  } else if (line.rfind("error at line ", 0) == 0) {
+    number = 14;
+  }
+  if (number == std::string::npos) return 0;
+  const int at = std::atoi(line.c_str() + number);
+  const size_t colon = line.find(':', number);
+  *message = colon == std::string::npos ? line : line.substr(colon + 1);
+  if (engine == "postgresql") {
+    *message = message->substr(message->find("ERROR:") + 6);
+  }
+  while (!message->empty() && message->front() == ' ') message->erase(0, 1);
+  return at;
 }
 
 int Check(const std::string& engine,
@@ -624,26 +648,27 @@ int Check(const std::string& engine,
   std::vector<Outcome> outcomes(cases.size());
   std::ifstream in(output, std::ios::binary);
   if (!in) return Fail("cannot read " + output), 2;
-  std::string line;
-  static const std::regex kRow(R"(^@(\d+) ([NV])(.*))");
-  std::smatch m;
+  std::string line, message;
   while (std::getline(in, line)) {
-    if (std::regex_match(line, m, kRow)) {
-      const size_t i = std::stoul(m[1]);
+    // A row: "@INDEX N" or "@INDEX VTEXT".
+    const size_t blank = line.find(' ');
+    if (line.size() > 2 && line[0] == '@' && blank != std::string::npos &&
+        blank + 1 < line.size() &&
+        (line[blank + 1] == 'N' || line[blank + 1] == 'V')) {
+      const size_t i = std::strtoul(line.c_str() + 1, nullptr, 10);
       if (i >= cases.size()) continue;
       Outcome& o = outcomes[i];
-      o.kind = m[2] == "N" ? Outcome::kNull : Outcome::kValue;
-      o.text = m[3];
+      o.kind = line[blank + 1] == 'N' ? Outcome::kNull : Outcome::kValue;
+      o.text = line.substr(blank + 2);
       if (o.kind == Outcome::kValue &&
           ResultKind(signatures, cases[i].function) == "string" &&
-          !FromHex(m[3], &o.text)) {
-        o.text = "(not hex) " + std::string(m[3]);
+          !FromHex(line.substr(blank + 2), &o.text)) {
+        o.text = "(not hex) " + line.substr(blank + 2);
       }
-    } else if (std::regex_match(line, m, ErrorLine(engine))) {
-      const int at = std::stoi(m[1]);
+    } else if (const int at = ErrorLine(engine, line, &message)) {
       for (size_t i = 0; i < lines.size(); ++i) {
         if (at >= lines[i].first && at <= lines[i].second) {
-          outcomes[i] = {Outcome::kError, m[2]};
+          outcomes[i] = {Outcome::kError, message};
         }
       }
     }
