@@ -1,5 +1,56 @@
-# zelvora_udf_sqlite_module(<name> <functions> <version>): the sqlite module of
-# the UDF library <name>.
+# zelvora_udf_sqlite_module(<name> <functions> <version>): the SQLite
+# loadable extension <name>_sqlite.so (target <name>_sqlite) of the UDF
+# library <name>, registering each of the functions under its C name
+# (udf/engines/sqlite.h). Installed by default into ZELVORA_SQLITE_DIR under
+# the prefix (component sqlite), where Debian's SQLite extensions lie.
+# Without SQLite's headers the module is skipped with a message.
 function(zelvora_udf_sqlite_module name functions version)
-  message(STATUS "zelvora_add_udf(${name}): no sqlite binding yet")
+  find_path(ZELVORA_SQLITE3EXT_INCLUDE_DIR sqlite3ext.h)
+  if(NOT ZELVORA_SQLITE3EXT_INCLUDE_DIR)
+    message(STATUS "zelvora_add_udf(${name}): sqlite3ext.h not found, no "
+                   "SQLite module (libsqlite3-dev brings it)")
+    return()
+  endif()
+
+  # SQLite's entry point for a file: sqlite3_, the letters of its base name
+  # after a "lib" and before the first '.', in lower case, and _init.
+  string(TOLOWER "${name}_sqlite" entry)
+  string(REGEX REPLACE "^lib" "" entry "${entry}")
+  string(REGEX REPLACE "[^a-z]" "" entry "${entry}")
+  set(entry sqlite3_${entry}_init)
+
+  set(registrations "")
+  foreach(function IN LISTS functions)
+    string(APPEND registrations
+           "    zelvora::udf::sqlite::FunctionOf<&${function}>(\"${function}\"),\n")
+  endforeach()
+  get_property(dir GLOBAL PROPERTY ZELVORA_UDF_${name}_DIR)
+  set(glue ${dir}/${name}_sqlite.cc)
+  file(GENERATE OUTPUT ${glue} CONTENT
+"// The SQLite module of ${name}, written by zelvora_add_udf().
+#include \"udf/engines/sqlite.h\"
+#include \"${name}_functions.h\"
+
+SQLITE_EXTENSION_INIT1
+
+namespace {
+constexpr zelvora::udf::sqlite::Function kFunctions[] = {
+${registrations}};
+}  // namespace
+
+extern \"C\" __attribute__((visibility(\"default\"))) int ${entry}(
+    sqlite3* db, char** error, const sqlite3_api_routines* api) {
+  return zelvora::udf::sqlite::Register(db, error, api, kFunctions);
+}
+")
+
+  zelvora_udf_add_module(${name}_sqlite ${name} SOURCES ${glue}
+                         EXPORTS ${entry})
+  target_include_directories(${name}_sqlite PRIVATE
+                             ${ZELVORA_SQLITE3EXT_INCLUDE_DIR})
+  target_link_options(${name}_sqlite PRIVATE -Wl,-z,defs)
+  set(ZELVORA_SQLITE_DIR lib/sqlite3 CACHE PATH
+      "Where the SQLite extension is installed, under the prefix")
+  install(TARGETS ${name}_sqlite
+          LIBRARY DESTINATION ${ZELVORA_SQLITE_DIR} COMPONENT sqlite)
 endfunction()

@@ -27,7 +27,6 @@
 // Load it, once the module is in the server's plugin_dir, with
 //   CREATE FUNCTION json_array_sort RETURNS STRING
 //     SONAME 'json_array_sort_mariadb.so';
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <new>
@@ -35,6 +34,7 @@
 #include "base/mem_pool.h"
 #include "base/string_ref.h"
 #include "function_call.h"
+#include "udf/engines/mariadb.h"
 
 // The server's UDF records, and its error functions, which the server
 // binds when it loads the module.
@@ -46,6 +46,7 @@ using zelvora::base::ByteMemoryPool;
 using zelvora::base::StringRef;
 using zelvora::mariadb::Outcome;
 using zelvora::mariadb::SortRow;
+using zelvora::udf::mariadb::ReadInteger;
 
 namespace {
 
@@ -55,64 +56,6 @@ constexpr const char* kNames[kArguments] = {"json_array", "sort_field",
                                             "value_field", "n", "descending"};
 // The room that the server gives _init for its message.
 constexpr size_t kMessageSize = 80;
-
-// Reads a number written in decimal with an optional sign, as the whole of
-// size bytes: an integer, or with fraction also digits after a '.', rounded
-// half away from zero as the server rounds a decimal to an integer. False
-// when the text is no such number or its integer lies outside the range of
-// int64_t.
-bool ParseDecimal(const char* text, unsigned long size, bool fraction,
-                  int64_t* value) {
-  unsigned long i = 0;
-  const bool negative = size > 0 && text[0] == '-';
-  if (size > 0 && (text[0] == '-' || text[0] == '+')) ++i;
-  if (i == size) return false;
-  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-  uint64_t magnitude = 0;
-  for (; i < size && !(fraction && text[i] == '.'); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
-    if (magnitude > (limit - digit) / 10) return false;
-    magnitude = magnitude * 10 + digit;
-  }
-  if (i < size) {  // at the '.'
-    const unsigned long first = ++i;
-    if (i == size) return false;
-    for (; i < size; ++i) {
-      if (text[i] < '0' || text[i] > '9') return false;
-    }
-    if (text[first] >= '5') {
-      if (magnitude == limit) return false;
-      ++magnitude;
-    }
-  }
-  *value = negative ? static_cast<int64_t>(0 - magnitude)
-                    : static_cast<int64_t>(magnitude);
-  return true;
-}
-
-// Reads argument i, n or descending, as _init set its arg_type: a double
-// (an integer's own value, or a fraction rounded as the server rounds one,
-// to the nearest integer and at a half to the even one), the text of a
-// decimal, the server's integer, or a string that holds an integer.
-bool ReadInteger(const UDF_ARGS* args, unsigned i, int64_t* value) {
-  switch (args->arg_type[i]) {
-    case REAL_RESULT: {
-      const double real =
-          std::rint(*reinterpret_cast<const double*>(args->args[i]));
-      if (!(real >= -0x1p63 && real < 0x1p63)) return false;
-      *value = static_cast<int64_t>(real);
-      return true;
-    }
-    case DECIMAL_RESULT:
-      return ParseDecimal(args->args[i], args->lengths[i], true, value);
-    case INT_RESULT:
-      *value = *reinterpret_cast<const long long*>(args->args[i]);
-      return true;
-    default:
-      return ParseDecimal(args->args[i], args->lengths[i], false, value);
-  }
-}
 
 StringRef BytesOf(const UDF_ARGS* args, unsigned i) {
   return StringRef(static_cast<uint32_t>(args->lengths[i]), args->args[i]);

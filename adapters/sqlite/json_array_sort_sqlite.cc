@@ -20,13 +20,13 @@
 // sqlite3_load_extension(db, path, nullptr, &err) from a program.
 #include <sqlite3ext.h>
 
-#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <new>
 #include <string_view>
 
 #include "json_array_sort.h"
+#include "udf/engines/sqlite.h"
 #include "udf/zelvora_udf.h"
 
 SQLITE_EXTENSION_INIT1
@@ -35,6 +35,7 @@ using zelvora::base::ByteMemoryPool;
 using zelvora::base::StringRef;
 using zelvora::base::UDFContext;
 using zelvora::base::ViewOf;
+using zelvora::udf::sqlite::Read;
 
 namespace {
 
@@ -46,42 +47,6 @@ StringRef BytesOf(sqlite3_value* v) {
                          : sqlite3_value_text(v);
   const int size = sqlite3_value_bytes(v);
   return StringRef(static_cast<uint32_t>(size), static_cast<const char*>(data));
-}
-
-// Reads n. False when it is not an integer in the 32-bit range.
-bool ReadCount(sqlite3_value* v, int32_t* n) {
-  switch (sqlite3_value_numeric_type(v)) {
-    case SQLITE_INTEGER: {
-      const sqlite3_int64 i = sqlite3_value_int64(v);
-      if (i < INT32_MIN || i > INT32_MAX) return false;
-      *n = static_cast<int32_t>(i);
-      return true;
-    }
-    case SQLITE_FLOAT: {
-      const double d = sqlite3_value_double(v);
-      if (!(d >= INT32_MIN && d <= INT32_MAX) || d != std::floor(d)) {
-        return false;
-      }
-      *n = static_cast<int32_t>(d);
-      return true;
-    }
-    default:
-      return false;
-  }
-}
-
-// Reads desc. False when it is not a number.
-bool ReadTruth(sqlite3_value* v, bool* desc) {
-  switch (sqlite3_value_numeric_type(v)) {
-    case SQLITE_INTEGER:
-      *desc = sqlite3_value_int64(v) != 0;
-      return true;
-    case SQLITE_FLOAT:
-      *desc = sqlite3_value_double(v) != 0.0;
-      return true;
-    default:
-      return false;
-  }
 }
 
 // The SQL error for a bad argument.
@@ -107,13 +72,13 @@ void JsonArraySort(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     return BadArgument(ctx, "json_array_sort: column must be text");
   }
   int32_t n = 0;
-  if (!ReadCount(argv[3], &n)) {
+  if (!Read(argv[3], &n)) {
     return BadArgument(ctx,
                        "json_array_sort: n must be an integer from "
                        "-2147483648 to 2147483647");
   }
   bool desc = false;
-  if (!ReadTruth(argv[4], &desc)) {
+  if (!Read(argv[4], &desc)) {
     return BadArgument(ctx, "json_array_sort: desc must be a number");
   }
   StringRef json = BytesOf(argv[0]);
@@ -143,7 +108,7 @@ void JsonArraySort(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 extern "C" __attribute__((visibility("default"))) int
 sqlite3_jsonarraysortsqlite_init(sqlite3* db, char** error,
                                  const sqlite3_api_routines* api) {
-  SQLITE_EXTENSION_INIT2(api);
+  zelvora::udf::sqlite::TakeRoutines(api);
   (void)error;
   return sqlite3_create_function(
       db, "json_array_sort", 5,

@@ -15,7 +15,11 @@ import driver
 
 NAME = "MariaDB"
 PACKAGES = ["mariadb-server", "libmariadbd-dev", "mariadb-client"]
-TARGETS = ["json_array_sort_mariadb"]
+# MARIADB_BENCH_MODULE=sdk: the module that the SDK's binding makes of the
+# function (tests/engines/mariadb/), in place of the hand-written adapter.
+SDK_MODULE = os.environ.get("MARIADB_BENCH_MODULE") == "sdk"
+TARGETS = ["json_array_sort_mdb_mariadb" if SDK_MODULE
+           else "json_array_sort_mariadb"]
 WORKLOADS = ["row5", "row50"]
 ROWS = 20000
 REPETITIONS = 3
@@ -42,7 +46,10 @@ OPTIONS = ["--innodb-buffer-pool-size=2G", "--max-sort-length=4096",
 # function and the pool. Everything else in the module is the function's.
 MODULE_CODE = ("json_array_sort", "json_array_sort_init",
                "json_array_sort_deinit", "zelvora::mariadb::",
-               "zelvora::base::", "(anonymous namespace)::")
+               "zelvora::udf::mariadb::", "zelvora::base::",
+               "(anonymous namespace)::")
+MODULE_FILE = ("json_array_sort_mdb_mariadb.so" if SDK_MODULE
+               else "json_array_sort_mariadb.so")
 PARTS = ["the function", "the module",
          "C and C++ libraries (malloc, memcpy, ...)",
          "the server and the kernel"]
@@ -50,8 +57,9 @@ PARTS = ["the function", "the module",
 
 @contextlib.contextmanager
 def started(build, data, cpu):
-    module = os.path.join(build, "adapters", "mariadb",
-                          "json_array_sort_mariadb.so")
+    module = os.path.join(build, "tests", "engines", "mariadb", MODULE_FILE) \
+        if SDK_MODULE else os.path.join(build, "adapters", "mariadb",
+                                        MODULE_FILE)
     with driver.server("cmake/engines/mariadb_server.sh", cpu, OPTIONS, '"$mdb_tmp"',
                        {"MARIADB_MODULE": module}) as tmp:
         yield Server(tmp, cpu)
@@ -87,7 +95,7 @@ def sql_job(table, n, desc):
 
 def part_of(dso, symbol):
     name = os.path.basename(dso)
-    if name == "json_array_sort_mariadb.so":
+    if name == MODULE_FILE:
         if symbol.split(" [clone")[0].split(".cold")[0] in MODULE_CODE[:3] or \
                 symbol.startswith(MODULE_CODE[3:]):
             return "the module"

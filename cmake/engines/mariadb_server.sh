@@ -13,6 +13,8 @@
 # json_array_sort ... SONAME. Without
 # MARIADB_MODULE, a server has the system's plugin directory, where a
 # package installed the module, and the function is not registered.
+# MARIADB_UDF_MODULES, a list of modules of zelvora_add_udf(), adds them to
+# the plugin directory; their functions are the caller's to register.
 
 source "$(dirname "${BASH_SOURCE[0]}")/server_logs.sh"
 
@@ -73,10 +75,12 @@ start_server() {
   wrapper=("${server_wrapper[@]}")
   options=("${server_options[@]}")
   mkdir -p "$dir/tmp"
-  if [ -n "${MARIADB_MODULE:-}" ]; then
+  if [ -n "${MARIADB_MODULE:-}${MARIADB_UDF_MODULES:-}" ]; then
     plugins=$dir/plugin
     mkdir -p "$plugins"
-    cp "$MARIADB_MODULE" "$plugins/"
+    [ -z "${MARIADB_MODULE:-}" ] || cp "$MARIADB_MODULE" "$plugins/"
+    # shellcheck disable=SC2086 # a list of paths
+    [ -z "${MARIADB_UDF_MODULES:-}" ] || cp $MARIADB_UDF_MODULES "$plugins/"
     cp "$system_plugins/ha_spider.so" "$plugins/" 2>/dev/null || true
   fi
   [ "$(id -u)" -ne 0 ] || chown -R mysql: "$dir"

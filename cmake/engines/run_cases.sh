@@ -21,6 +21,8 @@
 #                   DuckDB: the folder of the version's libduckdb.so
 #   ENGINE_PRELOAD  SQLite: LD_PRELOAD for the shell (a sanitizer's runtime,
 #                   which a sanitized module needs)
+#   SQL_NAMES       ,FUNCTION=NAME... for the functions that the engine
+#                   calls by another name (MariaDB's trim_text)
 #   WORK            a directory for the script and the client's output
 # Exit 0 when every case gives its result, 1 when one does not (each named
 # by its file and line), 77 (skipped) when the engine cannot run here.

@@ -12,6 +12,9 @@
 //       checks the client's OUTPUT (its standard output and error) of
 //       that script
 //
+// The environment's SQL_NAMES (",FUNCTION=NAME...") names the functions
+// that the engine calls by another name.
+//
 // Each case that differs is printed as FILE:LINE: [ENGINE] CALL: wanted
 // ..., came ...; exit 0 when none differs, 1 when one does, 2 on a usage
 // error or a case file that does not parse.
@@ -553,13 +556,26 @@ std::vector<std::string> Preamble(const std::string& engine,
   return {"SET sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES');"};
 }
 
+// The function's name in the engine's SQL (SQL_NAMES).
+std::string SqlName(const std::string& function) {
+  const char* names = std::getenv("SQL_NAMES");
+  for (const std::string& pair : Split(names ? names : "", ',')) {
+    const size_t eq = pair.find('=');
+    if (eq != std::string::npos && pair.compare(0, eq, function) == 0 &&
+        eq == function.size()) {
+      return pair.substr(eq + 1);
+    }
+  }
+  return function;
+}
+
 // Case i as one statement, whose row is "@i N" for NULL or "@i V" and the
 // value's text.
 std::string Statement(const std::string& engine, size_t i, const Case& c,
                       const std::string& kind) {
   // PostgreSQL reads some names (trim) as its own grammar unless qualified.
   std::string call =
-      (engine == "postgresql" ? "public." : "") + c.function + "(";
+      (engine == "postgresql" ? "public." : "") + SqlName(c.function) + "(";
   for (size_t a = 0; a < c.args.size(); ++a) {
     call += (a == 0 ? "" : ", ") + SqlLiteral(engine, c.args[a]);
   }
