@@ -49,8 +49,10 @@ install(FILES host/mem_pool.cc
 # What zelvora_add_udf_tests() runs: the case runner and the DuckDB client,
 # which an author's build compiles, and the scripts that start the engines.
 install(FILES cmake/engines/udf_cases.cc cmake/engines/duckdb_sqltest.cc
-              cmake/engines/run_cases.sh cmake/engines/postgresql_server.sh
-              cmake/engines/mariadb_server.sh cmake/engines/server_logs.sh
+              cmake/engines/postgresql_server.sh cmake/engines/mariadb_server.sh
+              cmake/engines/server_logs.sh
+        DESTINATION ${ZELVORA_CMAKE_DIR}/engines COMPONENT sdk)
+install(PROGRAMS cmake/engines/run_cases.sh
         DESTINATION ${ZELVORA_CMAKE_DIR}/engines COMPONENT sdk)
 
 # The .pc file finds the prefix from its own place, so the tree can be
