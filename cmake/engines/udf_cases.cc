@@ -541,16 +541,14 @@ std::string AsText(const std::string& engine, const std::string& kind) {
   if (engine == "sqlite") {
     return kind == "double" ? "printf('%!.17g', x)" : "CAST(x AS TEXT)";
   }
-  if (engine == "mariadb") {
-    return kind == "double" ? "CAST(x AS CHAR)" : "CAST(x AS CHAR)";
-  }
+  if (engine == "mariadb") return "CAST(x AS CHAR)";
   return engine == "postgresql" ? "CAST(x AS text)" : "CAST(x AS VARCHAR)";
 }
 
 // The lines that open an engine's script.
 std::vector<std::string> Preamble(const std::string& engine,
                                   const std::string& module) {
-  if (engine == "sqlite") return {".load " + module};
+  if (engine == "sqlite") return {".load \"" + module + "\""};
   if (engine == "duckdb") return {"LOAD " + SqlString(module) + ";"};
   if (engine == "postgresql") return {"SET TimeZone = 'UTC';"};
   return {"SET sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES');"};
