@@ -189,11 +189,12 @@ function(zelvora_add_udf_tests name)
                       ENGINE_PRELOAD=${ZELVORA_UDF_TESTS_PRELOAD})
     elseif(engine STREQUAL "postgresql")
       list(APPEND env PG_BINDIR=${pg_bindir})
-    elseif(engine STREQUAL "mariadb")
-      # The names the binding gave functions that MariaDB's own shadow.
-      get_property(names GLOBAL PROPERTY ZELVORA_UDF_${name}_MARIADB_NAMES)
-      list(APPEND env SQL_NAMES=${names})
-    elseif(engine STREQUAL "duckdb")
+    endif()
+    # The names the binding gave functions that the engine's own shadow.
+    string(TOUPPER ${engine} upper)
+    get_property(names GLOBAL PROPERTY ZELVORA_UDF_${name}_${upper}_NAMES)
+    list(APPEND env SQL_NAMES=${names})
+    if(engine STREQUAL "duckdb")
       string(REGEX REPLACE "^duckdb-" "" version "${run}")
       if(TARGET zelvora_udf_duckdb_client)
         list(APPEND env

@@ -1,6 +1,7 @@
 # cmake --install, in components that the packages take one each:
 #   sdk      the SDK headers under include/zelvora/ (base/, udf/, the
-#            engine bindings in udf/bindings/ and udf/engines/), the CMake
+#            engine bindings in udf/bindings/ and udf/engines/, DuckDB's
+#            extension API in duckdb/), the CMake
 #            package ZelvoraUDF (target Zelvora::sdk, zelvora_add_udf() and
 #            the sources its modules compile) and the pkg-config module
 #            zelvora-udf, both under share/ as the SDK is the same on every
@@ -54,6 +55,21 @@ install(FILES cmake/engines/udf_cases.cc cmake/engines/duckdb_sqltest.cc
         DESTINATION ${ZELVORA_CMAKE_DIR}/engines COMPONENT sdk)
 install(PROGRAMS cmake/engines/run_cases.sh
         DESTINATION ${ZELVORA_CMAKE_DIR}/engines COMPONENT sdk)
+
+# For DuckDB extensions: the footer writer, which an author's build compiles
+# as a host tool, and DuckDB's C extension API headers (MIT-licensed, which
+# no distribution packages) with DuckDB's license beside them, when the
+# build has them.
+install(FILES adapters/duckdb/append_footer.cc
+        DESTINATION ${ZELVORA_CMAKE_DIR}/src COMPONENT sdk
+        RENAME duckdb_append_footer.cc)
+set(zelvora_duckdb_headers ${ZELVORA_DUCKDB_CACHE}/1.4.4/include)
+if(EXISTS ${zelvora_duckdb_headers}/duckdb_extension.h)
+  install(FILES ${zelvora_duckdb_headers}/duckdb.h
+                ${zelvora_duckdb_headers}/duckdb_extension.h
+                third_party/duckdb/LICENSE
+          DESTINATION ${ZELVORA_INCLUDE_DIR}/duckdb COMPONENT sdk)
+endif()
 
 # The .pc file finds the prefix from its own place, so the tree can be
 # installed anywhere (cmake --install --prefix) or moved.

@@ -61,13 +61,22 @@ rm -rf "$dist" "$stage"
 mkdir -p "$dist" "$stage/debian"
 
 # The copyright file: the LICENSE, as Debian's machine-readable format
-# gives it (MIT is "Expat" there).
+# gives it (MIT is "Expat" there), and DuckDB's for its headers when the
+# package being made, $dir, holds them.
 copyright() {
   printf '%s\n' \
     "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
     "Upstream-Name: zelvora-udf" "" "Files: *" \
     "Copyright: $(sed -n 's/^Copyright (c) //p' LICENSE)" "License: Expat"
   sed -n '/^Permission/,$p' LICENSE | sed 's/^$/./; s/^/ /'
+  # DuckDB's C extension API headers, which the SDK's package carries.
+  local duckdb=usr/include/zelvora/duckdb
+  if [ -e "$dir/$duckdb/LICENSE" ]; then
+    printf '%s\n' "" "Files: $duckdb/duckdb.h $duckdb/duckdb_extension.h" \
+      "Copyright: $(sed -n 's/^Copyright //p' "$dir/$duckdb/LICENSE")" \
+      "License: Expat"
+    sed -n '/^Permission/,$p' "$dir/$duckdb/LICENSE" | sed 's/^$/./; s/^/ /'
+  fi
 }
 
 # Strips ELF files as dh_strip does: symbols and notes that a debugger

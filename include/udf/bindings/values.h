@@ -18,6 +18,8 @@
 //
 // A text or a count outside these is refused (the functions return false):
 // a binding reports it as an error of the engine, never as a changed value.
+// IsUtf8 tells a binding whether a string result is text that an engine's
+// text type may hold.
 #ifndef ZELVORA_UDF_BINDINGS_VALUES_H_
 #define ZELVORA_UDF_BINDINGS_VALUES_H_
 
@@ -28,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -271,6 +274,42 @@ inline bool ParseText(std::string_view text, base::Date* value) {
 
 inline bool ParseText(std::string_view text, base::Timestamp* value) {
   return ParseTimestamp(text, value);
+}
+
+// Whether bytes are well-formed UTF-8: no overlong form, no surrogate, no
+// code point past U+10FFFF. A 0 byte is U+0000, which is well-formed.
+inline bool IsUtf8(std::string_view bytes) {
+  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = at + bytes.size();
+  while (at != end) {
+    for (uint64_t word; end - at >= 8; at += 8) {  // ASCII, 8 bytes at once
+      std::memcpy(&word, at, 8);
+      if ((word & 0x8080808080808080u) != 0) break;
+    }
+    if (at == end) break;
+    const unsigned char lead = *at++;
+    if (lead < 0x80) continue;
+    int more;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      more = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      more = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      more = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (end - at < more || *at < low || *at > high) return false;
+    for (++at, --more; more > 0; ++at, --more) {
+      if (*at < 0x80 || *at > 0xBF) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace udf
