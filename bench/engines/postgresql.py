@@ -69,7 +69,7 @@ def started(build, data, cpu):
     pg_config = driver.cache_value(build, "PG_CONFIG")
     bindir = subprocess.run([pg_config, "--bindir"], check=True,
                             capture_output=True, text=True).stdout.strip()
-    with driver.server("tests/postgresql/server.sh", cpu, SETTINGS,
+    with driver.server("cmake/engines/postgresql_server.sh", cpu, SETTINGS,
                        '"$pg_tmp/bench"', {"PG_BINDIR": bindir}) as socket_dir:
         yield Server(socket_dir, cpu)
 

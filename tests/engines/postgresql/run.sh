@@ -2,7 +2,7 @@
 # Tests the extensions that zelvora_add_udf() builds for the example UDFs
 # (trim, numbers, dates) and for edge_results.cc with pg_regress
 # (sql/NAME.sql, its output expected in expected/NAME.out), on a server
-# started for the run (tests/postgresql/server.sh):
+# started for the run (cmake/engines/postgresql_server.sh):
 #
 #   types     each SQL type as argument and result, NULLs, the catalog
 #   errors    values the UDFs' types cannot hold, results PostgreSQL cannot
@@ -22,7 +22,7 @@
 # The extensions must be installed in the server's directories.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../postgresql/server.sh"
+source "$here/../../../cmake/engines/postgresql_server.sh"
 
 start_server examples
 # Lines of white space and text, and trim's answer for each from the host.
