@@ -40,8 +40,8 @@ Outcome SortInPlace(const JsonbContainer* root, uint32 size,
     }
     // Shorter than the document, so a valid text size.
     const size_t joined = ::zelvora::internal::JoinedSize(values);
-    void* t = palloc_extended(VARHDRSZ + joined,
-                              MCXT_ALLOC_HUGE | MCXT_ALLOC_NO_OOM);
+    void* t =
+        palloc_extended(VARHDRSZ + joined, MCXT_ALLOC_HUGE | MCXT_ALLOC_NO_OOM);
     if (t == nullptr) return Outcome::kOutOfMemory;
     SET_VARSIZE(t, VARHDRSZ + joined);
     ::zelvora::internal::WriteJoined(values, VARDATA(t));

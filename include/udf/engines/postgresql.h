@@ -69,8 +69,8 @@
 extern "C" {
 #include "postgres.h"
 // The server's other headers need postgres.h first.
-#include "fmgr.h"
 #include "catalog/pg_type_d.h"
+#include "fmgr.h"
 #include "mb/pg_wchar.h"
 #include "utils/builtins.h"
 #include "utils/date.h"
@@ -364,9 +364,9 @@ struct DefaultHooks {
   // jsonb's own text form, in UTF-8.
   static Outcome ReadJsonb(const Jsonb* value, base::StringRef* text,
                            Arguments&, Datum*) {
-    const char* own = JsonbToCString(nullptr, const_cast<JsonbContainer*>(
-                                                  &value->root),
-                                     static_cast<int>(VARSIZE(value)));
+    const char* own =
+        JsonbToCString(nullptr, const_cast<JsonbContainer*>(&value->root),
+                       static_cast<int>(VARSIZE(value)));
     *text = Utf8Text(own, static_cast<int>(std::strlen(own)));
     return Outcome::kRead;
   }
@@ -463,26 +463,26 @@ Datum Invoke(FunctionCallInfo fcinfo, const char* function,
   }                                                                     \
   }
 
-#define ZELVORA_POSTGRESQL_FUNCTION_NAMED(f, ...)                      \
-  extern "C" {                                                         \
-  PG_FUNCTION_INFO_V1(zelvora_pg_##f);                                 \
-  PGDLLEXPORT Datum zelvora_pg_##f(PG_FUNCTION_ARGS) {                 \
-    static const char* const names[] = {__VA_ARGS__};                  \
-    static_assert(sizeof names / sizeof names[0] ==                    \
-                      ::zelvora::udf::Udf<decltype(&f)>::kArguments,   \
-                  "a name for each argument of " #f);                  \
-    return ::zelvora::udf::postgresql::Invoke<&f>(fcinfo, #f, names);  \
-  }                                                                    \
+#define ZELVORA_POSTGRESQL_FUNCTION_NAMED(f, ...)                     \
+  extern "C" {                                                        \
+  PG_FUNCTION_INFO_V1(zelvora_pg_##f);                                \
+  PGDLLEXPORT Datum zelvora_pg_##f(PG_FUNCTION_ARGS) {                \
+    static const char* const names[] = {__VA_ARGS__};                 \
+    static_assert(sizeof names / sizeof names[0] ==                   \
+                      ::zelvora::udf::Udf<decltype(&f)>::kArguments,  \
+                  "a name for each argument of " #f);                 \
+    return ::zelvora::udf::postgresql::Invoke<&f>(fcinfo, #f, names); \
+  }                                                                   \
   }
 
 // symbol, the V1 function of f under a name of its own, for the scripts
 // that name it.
-#define ZELVORA_POSTGRESQL_ALIAS(symbol, f)     \
-  extern "C" {                                  \
-  PG_FUNCTION_INFO_V1(symbol);                  \
-  PGDLLEXPORT Datum symbol(PG_FUNCTION_ARGS) {  \
-    return zelvora_pg_##f(fcinfo);              \
-  }                                             \
+#define ZELVORA_POSTGRESQL_ALIAS(symbol, f)    \
+  extern "C" {                                 \
+  PG_FUNCTION_INFO_V1(symbol);                 \
+  PGDLLEXPORT Datum symbol(PG_FUNCTION_ARGS) { \
+    return zelvora_pg_##f(fcinfo);             \
+  }                                            \
   }
 
 #endif  // ZELVORA_UDF_ENGINES_POSTGRESQL_H_
