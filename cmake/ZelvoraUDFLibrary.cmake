@@ -26,6 +26,8 @@ set_property(GLOBAL PROPERTY ZELVORA_UDF_CHECK
 set(ZELVORA_UDF_ENGINES sqlite postgresql mariadb duckdb)
 # zelvora_add_udf_tests(), which runs a UDF's case files in every engine.
 include(${CMAKE_CURRENT_LIST_DIR}/ZelvoraUDFTests.cmake)
+# zelvora_udf_postgresql_extension(), which comes before zelvora_add_udf().
+include(${CMAKE_CURRENT_LIST_DIR}/ZelvoraUDF_postgresql.cmake)
 
 # The pool's bodies, which a module needs as the host of its calls: in the
 # source tree under host/, in an installed SDK under src/ beside this file.

@@ -52,8 +52,8 @@ PARTS = [
     ("UDF", ("json_array_sort", "simdjson::", "zelvora::internal::")),
     ("jsonb read", ("AddJsonbPairs", "StringField", "PutContainer",
                     "PutString", "JsonbText")),
-    ("adapter", ("SortJson", "SortToText", "SortJsonbToText", "NewText",
-                 "Utf8Argument", "Utf8Text", "json_array_sort_text",
+    ("adapter", ("SortInPlace", "zelvora::udf::postgresql::",
+                 "zelvora_pg_json_array_sort", "json_array_sort_text",
                  "json_array_sort_jsonb", "ByteMemoryPool", "MemoryChunk")),
 ]
 REST = "rest of the query"

@@ -10,6 +10,8 @@
 #   trim      trim's answers equal those of libtrim.so in the reference host
 #   encoding  text in a LATIN1 database
 #   parallel  the functions in parallel workers
+#   arguments ARGUMENTS: names, defaults, json and jsonb forms; an int32_t
+#             declared integer or smallint by a script of the author's
 #
 # After the run, the server's log may show no backend that crashed.
 #
@@ -40,7 +42,8 @@ if ! "$PG_REGRESS" --bindir="$PG_BINDIR" --inputdir="$here" \
   --outputdir="$WORK" --host="$pg_tmp/examples" --port=5432 \
   --user=postgres --dbname=zelvora_examples --encoding=UTF8 --no-locale \
   --load-extension=trim --load-extension=numbers --load-extension=dates \
-  --load-extension=edge_results types errors trim encoding parallel; then
+  --load-extension=edge_results types errors trim encoding parallel \
+  arguments; then
   cat "$WORK/regression.diffs" 2>/dev/null || true
   status=1
 fi
