@@ -49,14 +49,14 @@ build() {
 report() {
   took+="  $1: $((SECONDS - $2)) s"$'\n'
   echo "$1: $((SECONDS - $2)) s; the ten slowest tests:"
-  cmake -DDIR="build/$1" -DJUNIT="$PWD/build/$1/junit.xml" -DLIMIT="$limit" \
+  cmake -DDIR="build/$1" -DLOG="build/$1/ctest.log" -DLIMIT="$limit" \
     -P scripts/lib/slowest_tests.cmake
 }
 
 for preset in release asan tsan; do
   start=$SECONDS
   build "$preset"
-  ctest --preset "$preset" -j "$jobs" --output-junit "$PWD/build/$preset/junit.xml"
+  ctest --preset "$preset" -j "$jobs" | tee "build/$preset/ctest.log"
   report "$preset" "$start"
 done
 
@@ -67,10 +67,9 @@ start=$SECONDS
 build valgrind
 # -T takes the build directory from --test-dir, not from the preset.
 ctest --preset valgrind --test-dir build/valgrind -j "$jobs" -T memcheck \
-  --output-junit "$PWD/build/valgrind/junit.xml" \
   --overwrite MemoryCheckCommand="$(command -v valgrind)" \
   --overwrite MemoryCheckCommandOptions="--leak-check=full --error-exitcode=1 \
---soname-synonyms=somalloc=nouserintercepts"
+--soname-synonyms=somalloc=nouserintercepts" | tee build/valgrind/ctest.log
 report valgrind "$start"
 
 # The build writes the seeds, the case tables' rows and the key sort's

@@ -1,39 +1,34 @@
-# Prints the ten slowest tests of the last ctest run in a build, each with
-# its time, its time limit and the share of the limit that it took:
+# Prints the ten slowest tests of a ctest run in a build, each with its
+# time, its time limit and the share of the limit that it took:
 #
-#   cmake -DDIR=BUILD -DJUNIT=FILE -DLIMIT=SECONDS -P slowest_tests.cmake
+#   cmake -DDIR=BUILD -DLOG=FILE -DLIMIT=SECONDS -P slowest_tests.cmake
 #
-# FILE is the run's report (ctest --output-junit); LIMIT the limit of the
-# tests that set none (ctest --timeout).
+# FILE holds what the run printed (with -T memcheck too, which writes no
+# JUnit report); LIMIT is the limit of the tests that set none (ctest
+# --timeout).
 cmake_minimum_required(VERSION 3.16)
-foreach(var DIR JUNIT LIMIT)
+foreach(var DIR LOG LIMIT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "slowest_tests.cmake: -D${var}=... is missing")
   endif()
 endforeach()
 
-# "SECONDS NAME" for each test of the report, the seconds zero-padded so
-# that the text sorts as the numbers do.
-file(READ ${JUNIT} report)
-string(REGEX MATCHALL "<testcase name=\"[^\"]*\" classname=\"[^\"]*\" time=\"[0-9.]+\""
-       cases "${report}")
+# "SECONDS NAME" for each test that the run ended, from its line
+# " 12/447 Test  #15: NAME ......   Passed    0.03 sec", the seconds
+# zero-padded so that the text sorts as the numbers do.
+file(STRINGS ${LOG} ended REGEX "#[0-9]+: .* [0-9]+\\.[0-9]+ sec$")
 set(times "")
-foreach(case IN LISTS cases)
-  string(REGEX MATCH "time=\"([0-9]+)\\.?([0-9]*)\"" t "${case}")
-  set(whole ${CMAKE_MATCH_1})
-  string(SUBSTRING "${CMAKE_MATCH_2}00" 0 2 fraction)
+foreach(line IN LISTS ended)
+  string(REGEX MATCH "#[0-9]+: (.+) \\.+ +[^ ]+ +([0-9]+)\\.([0-9]+) sec$" t
+         "${line}")
+  set(name "${CMAKE_MATCH_1}")
+  set(whole ${CMAKE_MATCH_2})
+  string(SUBSTRING "${CMAKE_MATCH_3}00" 0 2 fraction)
   string(LENGTH "${whole}" digits)
   while(digits LESS 8)
     string(PREPEND whole 0)
     math(EXPR digits "${digits} + 1")
   endwhile()
-  string(REGEX REPLACE "<testcase name=\"([^\"]*)\".*" "\\1" name "${case}")
-  string(REPLACE "&quot;" "\"" name "${name}")
-  string(REPLACE "&apos;" "'" name "${name}")
-  string(REPLACE "&lt;" "<" name "${name}")
-  string(REPLACE "&gt;" ">" name "${name}")
-  string(REPLACE "&amp;" "&" name "${name}")
-  string(REPLACE ";" "," name "${name}")  # ";" would split the list
   list(APPEND times "${whole}.${fraction} ${name}")
 endforeach()
 list(SORT times ORDER DESCENDING)
