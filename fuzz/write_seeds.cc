@@ -41,7 +41,7 @@ std::string FileName(std::string name) {
 // the place given (the first, the eighth, the sixteenth or the last, as the
 // size allows), which is a letter of d's, 'k' among them. So the keys share
 // long prefixes, differ in the rank, past it or past 16 bytes, and some are
-// prefixes of others; the keys of no byte are all the same.
+// prefixes of others; the empty keys are all one key.
 std::string Key(size_t d, size_t place) {
   static const size_t kSizes[] = {0, 1, 7, 8, 9, 15, 16, 17, 40};
   const size_t size = kSizes[d % std::size(kSizes)];
@@ -53,11 +53,39 @@ std::string Key(size_t d, size_t place) {
   return key;
 }
 
-// Documents of count pairs for each place of Key's letter, the pairs in
-// ascending, descending or mixed order of their keys, each key once or each
-// about three times; each document with n of 0, 1, its count of distinct
-// keys (up to 61, the input format's most) and -1, in both directions. The
-// counts lie on both sides of each of the sort's thresholds.
+// A document of count pairs {"k":KEY,"v":"I"}, I counting from 0, whose
+// keys are Key(d, place) for keys numbers d, in ascending, descending or
+// mixed order; *distinct is set to its count of distinct keys.
+std::string Document(size_t count, size_t keys, size_t place,
+                     const std::string& order, size_t* distinct) {
+  std::vector<std::pair<std::string, size_t>> pairs;
+  for (size_t i = 0; i < count; ++i) {
+    // Mixed: a scattered key for each pair.
+    const size_t d = order == "mixed" ? i * 2654435761u % keys : i % keys;
+    pairs.emplace_back(Key(d, place), i);
+  }
+  if (order != "mixed") {
+    std::stable_sort(
+        pairs.begin(), pairs.end(), [&](const auto& a, const auto& b) {
+          return order == "ascending" ? a.first < b.first : b.first < a.first;
+        });
+  }
+  std::string json = "[";
+  std::set<std::string> seen;
+  for (const auto& [key, value] : pairs) {
+    if (json.size() > 1) json += ',';
+    json += "{\"k\":\"" + key + "\",\"v\":\"" + std::to_string(value) + "\"}";
+    seen.insert(key);
+  }
+  *distinct = seen.size();
+  return json + ']';
+}
+
+// The documents of each count of pairs, each place of Key's letter and each
+// order, each key once or about three times; each document with n of 0, 1,
+// its count of distinct keys (up to 61, the input format's most) and -1, in
+// both directions. The counts lie on both sides of each of the sort's
+// thresholds.
 std::vector<std::pair<std::string, zelvora::kit::Args>> KeySortShapes() {
   static const size_t kCounts[] = {0,  1,  2,  15, 16,   17,   31,  32,
                                    33, 63, 64, 65, 1023, 1024, 1025};
@@ -70,32 +98,11 @@ std::vector<std::pair<std::string, zelvora::kit::Args>> KeySortShapes() {
       for (const std::string order : kOrders) {
         for (const bool repeated : {false, true}) {
           const size_t keys = repeated ? (count + 2) / 3 : count;
-          std::vector<std::pair<std::string, size_t>> pairs;
-          for (size_t i = 0; i < count; ++i) {
-            // Mixed: a scattered key for each pair.
-            const size_t d =
-                order == "mixed" ? i * 2654435761u % keys : i % keys;
-            pairs.emplace_back(Key(d, place), i);
-          }
-          if (order != "mixed") {
-            std::stable_sort(pairs.begin(), pairs.end(),
-                             [&](const auto& a, const auto& b) {
-                               return order == "ascending" ? a.first < b.first
-                                                           : b.first < a.first;
-                             });
-          }
-          std::string json = "[";
-          std::set<std::string> distinct;
-          for (const auto& [key, value] : pairs) {
-            if (json.size() > 1) json += ',';
-            json += "{\"k\":\"" + key + "\",\"v\":\"" + std::to_string(value) +
-                    "\"}";
-            distinct.insert(key);
-          }
-          json += ']';
+          size_t distinct;
+          const std::string json =
+              Document(count, keys, place, order, &distinct);
           const int32_t ns[] = {
-              0, 1, static_cast<int32_t>(std::min<size_t>(distinct.size(), 61)),
-              -1};
+              0, 1, static_cast<int32_t>(std::min<size_t>(distinct, 61)), -1};
           for (const bool desc : {false, true}) {
             zelvora::kit::Args args;
             args.json = json;
