@@ -207,7 +207,7 @@ function(zelvora_add_udf_tests name)
               bash ${dir}/run_cases.sh ${engine} ${cases})
     set_tests_properties(${name}/cases/${run} PROPERTIES
       LABELS "${labels}" SKIP_RETURN_CODE 77 TIMEOUT 600)
-    if(engine STREQUAL "postgresql" OR engine STREQUAL "mariadb")
+    if(engine MATCHES "^(postgresql|mariadb|duckdb)$")
       set_tests_properties(${name}/cases/${run} PROPERTIES PROCESSORS 2)
     endif()
   endforeach()

@@ -6,7 +6,9 @@
 //   duckdb_sqltest FILE.test [NAME=VALUE...]
 //   duckdb_sqltest --script FILE.sql [NAME=VALUE...]
 //
-// Each NAME=VALUE is a setting of the database when it is opened. With
+// Each NAME=VALUE is a setting of the database when it is opened; without
+// a threads setting the database runs 2 threads, not DuckDB's one a CPU, so
+// that a run takes as long on any machine. With
 // --script, the file's statements (each ending with a ';' at the end of a
 // line) run one after another, whatever fails, as a client shell runs
 // them: each row's first column on a line of its own (NULL as "NULL"), a
@@ -222,7 +224,8 @@ int main(int argc, char** argv) {
   char* error = nullptr;
   bool configured = duckdb_create_config(&config) == DuckDBSuccess &&
                     duckdb_set_config(config, "allow_unsigned_extensions",
-                                      "true") == DuckDBSuccess;
+                                      "true") == DuckDBSuccess &&
+                    duckdb_set_config(config, "threads", "2") == DuckDBSuccess;
   for (int i = 2; i < argc && configured; ++i) {
     const std::string setting = argv[i];
     const size_t eq = setting.find('=');
