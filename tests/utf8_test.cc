@@ -2,6 +2,7 @@
 // result with before an engine's text type holds it.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "udf/bindings/values.h"
@@ -33,6 +34,9 @@ const Utf8Case kCases[] = {
     {"bad_third_byte", "\xe2\x82x", false},
     {"non_ascii_within_a_word", "abc\xffxyz1", false},
 };
+
+// A case by its name: its raw bytes would show a string's unused room.
+void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
 
 class Utf8Test : public testing::TestWithParam<Utf8Case> {};
 
