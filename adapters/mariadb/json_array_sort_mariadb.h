@@ -38,10 +38,12 @@ struct json_array_sort : Hooks {
     initid->max_length = args->lengths[kJsonArray];
   }
 
+  // descending is any integer, 0 false: its error says no more.
   static const char* Takes(unsigned i) {
     return i == kDescending ? "an integer" : nullptr;
   }
 
+  // The size of the document, which what the call takes grows with.
   static void OutOfMemory(const char* name, const UDF_ARGS* args) {
     my_printf_error(ER_OUTOFMEMORY,
                     "%s: out of memory on a document of %lu bytes", 0, name,

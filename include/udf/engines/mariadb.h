@@ -353,7 +353,7 @@ void CountMessage(unsigned arguments, char* message) {
   }
 }
 
-// Coerces each argument that the call gives (the first given).
+// Coerces the arguments that the call gives, the first ones of f.
 template <auto f, typename D, size_t... I>
 bool CoerceAll(UDF_ARGS* args, unsigned given, char* message,
                std::index_sequence<I...>) {
