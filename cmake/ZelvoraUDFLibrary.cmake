@@ -1,5 +1,8 @@
 # zelvora_add_udf(<name> FUNCTIONS <function>... SOURCES <source>...
-#                 [ENGINES <engine>...] [VERSION <version>])
+#                 [ENGINES <engine>...] [VERSION <version>]
+#                 [ARGUMENTS <function>[@<engine>,...] "<entry>..."]...
+#                 [SQL_NAMES <function>[@<engine>,...] <SQL name>]...
+#                 [HOOKS <function>[@<engine>,...] <header>]...)
 #
 # Adds lib<name>.so, a UDF library for the zelvora host engine: a shared,
 # position-independent library compiled against Zelvora::sdk with hidden
@@ -16,6 +19,14 @@
 # described in a translation unit that includes the first source naming it,
 # and the signatures land in <name>.signatures beside the library. An engine
 # whose headers are missing is skipped with a message.
+#
+# SQL_NAMES gives a function another name in SQL, in those engines or in
+# all (an engine refuses a UDF named as one of its own functions: MariaDB's
+# trim); HOOKS names a header of the module's own code that those engines'
+# glue includes, in which the function's binding finds what it may be given
+# (udf/engines/<engine>.h says what). Both are pairs, keyed as ARGUMENTS
+# are; an engine reads them with zelvora_udf_sql_name_of() and
+# zelvora_udf_hooks_of().
 
 # The check lies beside this file, in the source tree and in an installed SDK.
 # A function is callable from every scope, so its path is kept where every
@@ -74,7 +85,7 @@ endfunction()
 
 function(zelvora_add_udf name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION;OBJECT_LIBRARY"
-                        "FUNCTIONS;SOURCES;ENGINES;ARGUMENTS")
+                        "FUNCTIONS;SOURCES;ENGINES;ARGUMENTS;SQL_NAMES;HOOKS")
   if("${arg_FUNCTIONS}" STREQUAL "" OR
      ("${arg_SOURCES}" STREQUAL "" AND NOT arg_OBJECT_LIBRARY))
     message(FATAL_ERROR "zelvora_add_udf(${name}) needs FUNCTIONS and SOURCES")
@@ -128,6 +139,9 @@ function(zelvora_add_udf name)
   endif()
   set_property(GLOBAL PROPERTY ZELVORA_UDF_${name}_VERSION ${arg_VERSION})
   _zelvora_udf_arguments(${name} "${arg_FUNCTIONS}" "${arg_ARGUMENTS}")
+  _zelvora_udf_per_function(${name} SQL_NAMES "${arg_FUNCTIONS}"
+                            "${arg_SQL_NAMES}")
+  _zelvora_udf_per_function(${name} HOOKS "${arg_FUNCTIONS}" "${arg_HOOKS}")
   _zelvora_udf_describe(${name} "${arg_FUNCTIONS}" "${arg_SOURCES}" ${objects})
   get_property(cmake_dir GLOBAL PROPERTY ZELVORA_UDF_CMAKE_DIR)
   foreach(engine IN LISTS arg_ENGINES)
@@ -151,30 +165,10 @@ endfunction()
 # whose build checks it against the function's kinds.
 function(_zelvora_udf_arguments name functions arguments)
   set(lines "")
-  list(LENGTH arguments count)
-  math(EXPR odd "${count} % 2")
-  if(odd)
-    message(FATAL_ERROR "zelvora_add_udf(${name}): ARGUMENTS takes pairs of "
-                        "a function and its arguments")
-  endif()
+  _zelvora_udf_pairs(${name} ARGUMENTS "${arguments}")
   while(arguments)
     list(POP_FRONT arguments key spec)
-    set(engines "")
-    set(function ${key})
-    if(key MATCHES "^([^@]+)@(.+)$")
-      set(function ${CMAKE_MATCH_1})
-      string(REPLACE "," ";" engines "${CMAKE_MATCH_2}")
-    endif()
-    foreach(engine IN LISTS engines)
-      if(NOT engine IN_LIST ZELVORA_UDF_ENGINES)
-        message(FATAL_ERROR "zelvora_add_udf(${name}): ARGUMENTS ${key}: no "
-                            "engine '${engine}'")
-      endif()
-    endforeach()
-    if(NOT function IN_LIST functions)
-      message(FATAL_ERROR "zelvora_add_udf(${name}): ARGUMENTS names "
-                          "${function}, which is not in FUNCTIONS")
-    endif()
+    _zelvora_udf_key(${name} ARGUMENTS "${functions}" ${key} function engines)
     string(REGEX REPLACE "[ \t\n]+" ";" entries "${spec}")
     list(REMOVE_ITEM entries "")
     set(defaulted FALSE)
@@ -227,6 +221,100 @@ function(zelvora_udf_arguments_of name function engine variable)
                  ZELVORA_UDF_${name}_ARGUMENTS_${function})
   endif()
   set(${variable} "${entries}" PARENT_SCOPE)
+endfunction()
+
+# _zelvora_udf_pairs(<name> <keyword> <list>): fails unless the list of
+# ARGUMENTS, SQL_NAMES or HOOKS is of pairs.
+function(_zelvora_udf_pairs name keyword list)
+  list(LENGTH list count)
+  math(EXPR odd "${count} % 2")
+  if(odd)
+    message(FATAL_ERROR "zelvora_add_udf(${name}): ${keyword} takes pairs of "
+                        "a function and its value")
+  endif()
+endfunction()
+
+# _zelvora_udf_key(<name> <keyword> <functions> <key> <function> <engines>):
+# the function and the engines (none for all) of a key of ARGUMENTS,
+# SQL_NAMES or HOOKS, FUNCTION or FUNCTION@ENGINE[,ENGINE]; checked.
+function(_zelvora_udf_key name keyword functions key function_var engines_var)
+  set(engines "")
+  set(function ${key})
+  if(key MATCHES "^([^@]+)@(.+)$")
+    set(function ${CMAKE_MATCH_1})
+    string(REPLACE "," ";" engines "${CMAKE_MATCH_2}")
+  endif()
+  foreach(engine IN LISTS engines)
+    if(NOT engine IN_LIST ZELVORA_UDF_ENGINES)
+      message(FATAL_ERROR "zelvora_add_udf(${name}): ${keyword} ${key}: no "
+                          "engine '${engine}'")
+    endif()
+  endforeach()
+  if(NOT function IN_LIST functions)
+    message(FATAL_ERROR "zelvora_add_udf(${name}): ${keyword} names "
+                        "${function}, which is not in FUNCTIONS")
+  endif()
+  set(${function_var} ${function} PARENT_SCOPE)
+  set(${engines_var} "${engines}" PARENT_SCOPE)
+endfunction()
+
+# _zelvora_udf_per_function(<name> <keyword> <functions> <pairs>): reads
+# the pairs of SQL_NAMES or HOOKS, a function (FUNCTION, or
+# FUNCTION@ENGINE[,ENGINE] for those engines alone) and its value, into the
+# global property ZELVORA_UDF_<name>_<keyword>_<function>[@<engine>].
+function(_zelvora_udf_per_function name keyword functions pairs)
+  _zelvora_udf_pairs(${name} ${keyword} "${pairs}")
+  while(pairs)
+    list(POP_FRONT pairs key value)
+    _zelvora_udf_key(${name} ${keyword} "${functions}" ${key} function engines)
+    if(keyword STREQUAL "SQL_NAMES" AND
+       NOT value MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+      message(FATAL_ERROR "zelvora_add_udf(${name}): SQL_NAMES ${key}: "
+                          "'${value}' is no SQL name")
+    endif()
+    if(keyword STREQUAL "HOOKS")
+      get_filename_component(value ${value} ABSOLUTE)
+    endif()
+    if(NOT engines)
+      set_property(GLOBAL PROPERTY ZELVORA_UDF_${name}_${keyword}_${function}
+                   "${value}")
+    endif()
+    foreach(engine IN LISTS engines)
+      set_property(GLOBAL PROPERTY
+                   ZELVORA_UDF_${name}_${keyword}_${function}@${engine}
+                   "${value}")
+    endforeach()
+  endwhile()
+endfunction()
+
+# _zelvora_udf_of(<name> <keyword> <function> <engine> <variable>): the
+# function's value of SQL_NAMES or HOOKS in that engine (its own, else the
+# function's), or "" when there is none.
+function(_zelvora_udf_of name keyword function engine variable)
+  set(property ZELVORA_UDF_${name}_${keyword}_${function})
+  get_property(own GLOBAL PROPERTY ${property}@${engine} SET)
+  if(own)
+    set(property ${property}@${engine})
+  endif()
+  get_property(value GLOBAL PROPERTY ${property})
+  set(${variable} "${value}" PARENT_SCOPE)
+endfunction()
+
+# zelvora_udf_sql_name_of(<name> <function> <engine> <variable>): the
+# function's name in that engine's SQL, SQL_NAMES' or its own.
+function(zelvora_udf_sql_name_of name function engine variable)
+  _zelvora_udf_of(${name} SQL_NAMES ${function} ${engine} value)
+  if("${value}" STREQUAL "")
+    set(value ${function})
+  endif()
+  set(${variable} ${value} PARENT_SCOPE)
+endfunction()
+
+# zelvora_udf_hooks_of(<name> <function> <engine> <variable>): the header of
+# HOOKS for the function in that engine, or "".
+function(zelvora_udf_hooks_of name function engine variable)
+  _zelvora_udf_of(${name} HOOKS ${function} ${engine} value)
+  set(${variable} "${value}" PARENT_SCOPE)
 endfunction()
 
 # zelvora_udf_argument(<entry> <name> <families> <default> <has_default>):

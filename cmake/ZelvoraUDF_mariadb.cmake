@@ -10,10 +10,11 @@
 # calling zelvora_udf_f. The glue and the script are written at build time
 # from <name>.signatures (ZelvoraUDF_mariadb_glue.cmake).
 #
-# A function named as one of the server's own (trim, for one) cannot be
-# created under its name: ZELVORA_UDF_MARIADB_NAMES, set before
-# zelvora_add_udf(), gives such a function its SQL name, in items
-# <function>=<SQL name> (set(ZELVORA_UDF_MARIADB_NAMES trim=trim_text)).
+# What the glue knows of a function besides its type comes from
+# zelvora_add_udf(): its SQL name (SQL_NAMES: a function named as one of
+# the server's own, trim for one, cannot be created under its name), its
+# arguments' names and defaults (ARGUMENTS), and the module's own header of
+# hooks (HOOKS), which udf/engines/mariadb.h describes.
 #
 # Needs the server's headers, libmariadbd-dev's mariadb/server/mysql.h;
 # without them the module is skipped. `cmake --install BUILD --component
@@ -59,6 +60,7 @@ function(zelvora_udf_mariadb_module name functions version)
   endif()
   get_property(dir GLOBAL PROPERTY ZELVORA_UDF_${name}_DIR)
   get_property(cmake_dir GLOBAL PROPERTY ZELVORA_UDF_CMAKE_DIR)
+  get_property(objects GLOBAL PROPERTY ZELVORA_UDF_${name}_OBJECTS)
   set(module ${name}_mariadb)
 
   set(renamed ${dir}/${module}_functions.o)
@@ -68,9 +70,9 @@ function(zelvora_udf_mariadb_module name functions version)
   endforeach()
   add_custom_command(OUTPUT ${renamed}
     COMMAND ${CMAKE_LINKER} -r -o ${renamed}
-            $<TARGET_OBJECTS:${name}_objects>
+            $<TARGET_OBJECTS:${objects}>
     COMMAND ${CMAKE_OBJCOPY} ${redefine} ${renamed}
-    DEPENDS ${name}_objects $<TARGET_OBJECTS:${name}_objects>
+    DEPENDS ${objects} $<TARGET_OBJECTS:${objects}>
     COMMENT "Linking ${name}'s functions for MariaDB as zelvora_udf_*"
     COMMAND_EXPAND_LISTS VERBATIM)
   set_source_files_properties(${renamed} PROPERTIES
@@ -78,15 +80,17 @@ function(zelvora_udf_mariadb_module name functions version)
 
   set(exports "")
   set(names "")  # a comma before each item: a ; would split the command
+  set(hooks "")
+  set(hook_headers "")
   foreach(function IN LISTS functions)
-    set(sql_name ${function})
-    foreach(item IN LISTS ZELVORA_UDF_MARIADB_NAMES)
-      if(item MATCHES "^${function}=([A-Za-z_][A-Za-z0-9_]*)$")
-        set(sql_name ${CMAKE_MATCH_1})
-      endif()
-    endforeach()
+    zelvora_udf_sql_name_of(${name} ${function} mariadb sql_name)
     string(APPEND names ",${function}=${sql_name}")
     list(APPEND exports ${sql_name} ${sql_name}_init ${sql_name}_deinit)
+    zelvora_udf_hooks_of(${name} ${function} mariadb header)
+    if(header)
+      string(APPEND hooks ",${function}=${header}")
+      list(APPEND hook_headers ${header})
+    endif()
   endforeach()
   # For zelvora_add_udf_tests(), which calls each function by its SQL name.
   set_property(GLOBAL PROPERTY ZELVORA_UDF_${name}_MARIADB_NAMES "${names}")
@@ -94,8 +98,9 @@ function(zelvora_udf_mariadb_module name functions version)
   set(script ${dir}/${module}.sql)
   add_custom_command(OUTPUT ${glue} ${script}
     COMMAND ${CMAKE_COMMAND} -DNAME=${name} -DDIR=${dir} "-DSQL_NAMES=${names}"
-            -P ${cmake_dir}/ZelvoraUDF_mariadb_glue.cmake
+            "-DHOOKS=${hooks}" -P ${cmake_dir}/ZelvoraUDF_mariadb_glue.cmake
     DEPENDS ${dir}/${name}.signatures ${dir}/${name}_functions.h
+            ${dir}/${name}.arguments ${hook_headers}
             ${cmake_dir}/ZelvoraUDF_mariadb_glue.cmake
     COMMENT "Writing ${name}'s MariaDB glue and ${module}.sql"
     VERBATIM)

@@ -219,8 +219,12 @@ json_array_sort in a database adds it.
 EOF
 
 # The statement that registers the function, which an administrator runs
-# on a running server (a package's scripts may find none).
-share=$stage/debian/mariadb-plugin-json-array-sort/usr/share/mariadb-plugin-json-array-sort
+# on a running server (a package's scripts may find none), in place of the
+# script that the binding writes into share/json_array_sort/.
+mariadb_dir=$stage/debian/mariadb-plugin-json-array-sort
+DESTDIR=$mariadb_dir cmake --install "$build" --component mariadb >/dev/null
+rm -r "$mariadb_dir/usr/share/json_array_sort"
+share=$mariadb_dir/usr/share/mariadb-plugin-json-array-sort
 mkdir -p "$share"
 printf '%s\n' \
   "-- Registers json_array_sort, once per server: mariadb < this file" \
@@ -228,7 +232,7 @@ printf '%s\n' \
   "  SONAME 'json_array_sort_mariadb.so';" >"$share/json_array_sort.sql"
 package mariadb-plugin-json-array-sort amd64 database \
   "mariadb-server (>= $mariadb_version)" "" \
-  "json_array_sort UDF for MariaDB" mariadb <<EOF
+  "json_array_sort UDF for MariaDB" <<EOF
 $function_note
 
 The module lies in the server's plugin directory; register the function

@@ -15,11 +15,7 @@ import driver
 
 NAME = "MariaDB"
 PACKAGES = ["mariadb-server", "libmariadbd-dev", "mariadb-client"]
-# MARIADB_BENCH_MODULE=sdk: the module that the SDK's binding makes of the
-# function (tests/engines/mariadb/), in place of the hand-written adapter.
-SDK_MODULE = os.environ.get("MARIADB_BENCH_MODULE") == "sdk"
-TARGETS = ["json_array_sort_mdb_mariadb" if SDK_MODULE
-           else "json_array_sort_mariadb"]
+TARGETS = ["json_array_sort_mariadb"]
 WORKLOADS = ["row5", "row50"]
 ROWS = 20000
 REPETITIONS = 3
@@ -42,14 +38,13 @@ GOAL = 20  # times the SQL's speed on the rows of 50 objects
 OPTIONS = ["--innodb-buffer-pool-size=2G", "--max-sort-length=4096",
            "--sort-buffer-size=64M", "--group-concat-max-len=4294967295",
            "--tmp-table-size=1G", "--max-heap-table-size=1G"]
-# The module's own code: the UDF entry points, its helpers, its call of the
-# function and the pool. Everything else in the module is the function's.
+# The module's own code: the UDF entry points, the binding's readers and
+# its call of the function, and the pool. Everything else in the module is
+# the function's.
 MODULE_CODE = ("json_array_sort", "json_array_sort_init",
-               "json_array_sort_deinit", "zelvora::mariadb::",
-               "zelvora::udf::mariadb::", "zelvora::base::",
+               "json_array_sort_deinit", "zelvora::udf::", "zelvora::base::",
                "(anonymous namespace)::")
-MODULE_FILE = ("json_array_sort_mdb_mariadb.so" if SDK_MODULE
-               else "json_array_sort_mariadb.so")
+MODULE_FILE = "json_array_sort_mariadb.so"
 PARTS = ["the function", "the module",
          "C and C++ libraries (malloc, memcpy, ...)",
          "the server and the kernel"]
@@ -57,9 +52,7 @@ PARTS = ["the function", "the module",
 
 @contextlib.contextmanager
 def started(build, data, cpu):
-    module = os.path.join(build, "tests", "engines", "mariadb", MODULE_FILE) \
-        if SDK_MODULE else os.path.join(build, "adapters", "mariadb",
-                                        MODULE_FILE)
+    module = os.path.join(build, "adapters", "mariadb", MODULE_FILE)
     with driver.server("cmake/engines/mariadb_server.sh", cpu, OPTIONS, '"$mdb_tmp"',
                        {"MARIADB_MODULE": module}) as tmp:
         yield Server(tmp, cpu)

@@ -92,7 +92,8 @@ start_server() {
     return 1
   }
   free_port >"$dir/port"
-  "${wrapper[@]}" mariadbd --no-defaults "${mdb_user[@]}" \
+  # The command, kept for restart_server.
+  printf '%q ' "${wrapper[@]}" mariadbd --no-defaults "${mdb_user[@]}" \
     --datadir="$dir/data" --tmpdir="$dir/tmp" --socket="$dir/sock" \
     --pid-file="$dir/pid" \
     --port="$(mdb_port "$name")" --bind-address=127.0.0.1 \
@@ -100,17 +101,9 @@ start_server() {
     --innodb-buffer-pool-size=32M --innodb-log-file-size=16M \
     --innodb-flush-log-at-trx-commit=0 --skip-log-bin \
     --performance-schema=off --max-allowed-packet=1G "${options[@]}" \
-    >"$dir/stderr.log" 2>&1 &
+    >"$dir/command"
   mdb_servers+=("$name")
-  for ((i = 0; i < 600; i++)); do
-    mdb_client "$name" -e 'SELECT 1' >/dev/null 2>&1 && break
-    if ! kill -0 $! 2>/dev/null; then
-      echo "server $name did not start:" >&2
-      cat "$dir/error.log" >&2
-      return 1
-    fi
-    sleep 0.1
-  done
+  run_server "$name" || return 1
   mdb_client "$name" -e "CREATE DATABASE json_array_sort_test;"
   if [ -n "${MARIADB_FUNCTIONS:-}" ]; then
     mdb_client "$name" json_array_sort_test <"$MARIADB_FUNCTIONS"
@@ -118,6 +111,36 @@ start_server() {
     mdb_client "$name" -e "CREATE FUNCTION
       json_array_sort RETURNS STRING SONAME '$(basename "$MARIADB_MODULE")';"
   fi
+}
+
+# run_server NAME: starts server NAME's command; waits at most 60 s for it.
+run_server() {
+  local name=$1 dir=$mdb_tmp/$1 i
+  eval "$(cat "$dir/command")" '>>"$dir/stderr.log" 2>&1 &'
+  for ((i = 0; i < 600; i++)); do
+    mdb_client "$name" -e 'SELECT 1' >/dev/null 2>&1 && return 0
+    if ! kill -0 $! 2>/dev/null; then
+      echo "server $name did not start:" >&2
+      cat "$dir/error.log" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# restart_server NAME: stops server NAME and starts it again on its data,
+# which loads the functions of mysql.func from its plugin directory anew.
+restart_server() {
+  local name=$1 pid i
+  pid=$(cat "$mdb_tmp/$name/pid")
+  mariadb-admin --no-defaults --socket="$mdb_tmp/$name/sock" --user=root \
+    shutdown
+  for ((i = 0; i < 300; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  run_server "$name"
 }
 
 # Fails when a server's log shows a crash or a failed assertion.

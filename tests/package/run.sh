@@ -15,6 +15,8 @@
 #   - installs a higher version of the PostgreSQL package over it: a view
 #     on extension version 1.0 answers in a new session, and again after
 #     ALTER EXTENSION json_array_sort UPDATE, where the bigint form answers;
+#     and of the MariaDB package: the registered function answers in a new
+#     session, and once the server restarts on the upgraded module;
 #   - INSTALLs the extension from the unpacked archive, whose folders must
 #     all hold the build's extension, in DuckDB releases old and new, by the
 #     C API and by the guide's Node program (docs/duckdb.md) on DuckDB's
@@ -110,6 +112,25 @@ cleanup() {
 trap cleanup EXIT
 (cd "$src" && $sudo apt-get install -y -qq ./dist/*.deb) >"$WORK/install.log" 2>&1 ||
   { cat "$WORK/install.log"; fail "apt-get install ./dist/*.deb"; }
+
+# install_newer DEB: the package of DEB, re-packed with a higher Version
+# (dpkg-deb -R, then -b), installed over it with apt-get as a user installs
+# a newer one. The next release stands in for itself: this build.
+install_newer() {
+  local deb=$1 name newer
+  name=$(dpkg-deb -f "$deb" Package)
+  newer=$(dpkg-deb -f "$deb" Version)+repack1
+  rm -rf "$WORK/newer"
+  dpkg-deb -R "$deb" "$WORK/newer"
+  sed -i "s/^Version: .*/Version: $newer/" "$WORK/newer/DEBIAN/control"
+  dpkg-deb --root-owner-group -Zxz -b "$WORK/newer" \
+    "$WORK/${name}_${newer}_amd64.deb" >/dev/null
+  $sudo apt-get install -y -qq "$WORK/${name}_${newer}_amd64.deb" \
+    >"$WORK/upgrade.log" 2>&1 ||
+    { cat "$WORK/upgrade.log"; fail "apt-get install of $name $newer"; }
+  [ "$(dpkg-query -W -f='${Version}' "$name")" = "$newer" ] ||
+    fail "$name $newer is not what is installed"
+}
 
 # Each installed module holds the build's code and exports what it does.
 same_code() {
@@ -218,18 +239,7 @@ CREATE VIEW items AS
   SELECT json_array_sort(doc, 'customer', 'item', -1) AS items FROM orders;
 EOF
   check "a view on 1.0" "$(sql upgraded <<<'SELECT items FROM items;')"
-  deb=$(echo "$src"/dist/postgresql-*-json-array-sort_*.deb)
-  name=$(dpkg-deb -f "$deb" Package)
-  newer=$(dpkg-deb -f "$deb" Version)+repack1
-  dpkg-deb -R "$deb" "$WORK/newer"
-  sed -i "s/^Version: .*/Version: $newer/" "$WORK/newer/DEBIAN/control"
-  dpkg-deb --root-owner-group -Zxz -b "$WORK/newer" \
-    "$WORK/${name}_${newer}_amd64.deb" >/dev/null
-  $sudo apt-get install -y -qq "$WORK/${name}_${newer}_amd64.deb" \
-    >"$WORK/upgrade.log" 2>&1 ||
-    { cat "$WORK/upgrade.log"; fail "apt-get install of $name $newer"; }
-  [ "$(dpkg-query -W -f='${Version}' "$name")" = "$newer" ] ||
-    fail "$name $newer is not what is installed"
+  install_newer "$src"/dist/postgresql-*-json-array-sort_*.deb
   check "the view on 1.0, in a session after the package's upgrade" \
     "$(sql upgraded <<<'SELECT items FROM items;')"
   [ "$(sql upgraded <<<"ALTER EXTENSION json_array_sort UPDATE;
@@ -246,8 +256,18 @@ EOF
   source "$src/cmake/engines/mariadb_server.sh"
   start_server main
   mdb_client main </usr/share/mariadb-plugin-json-array-sort/json_array_sort.sql
-  check "MariaDB" "$(mdb_client main -N -e "SELECT CONVERT(json_array_sort(
-    '$(cat "$sample")', 'customer', 'item', -1, FALSE) USING utf8mb4)")"
+  answer() {
+    mdb_client main -N -e "SELECT CONVERT(json_array_sort(
+      '$(cat "$sample")', 'customer', 'item', -1, FALSE) USING utf8mb4)"
+  }
+  check "MariaDB" "$(answer)"
+  # The function registered from the package, through an upgrade of it:
+  # the server's loaded module, then the new one, loaded by a restart from
+  # mysql.func's row.
+  install_newer "$src"/dist/mariadb-plugin-json-array-sort_*.deb
+  check "MariaDB, in a session after the package's upgrade" "$(answer)"
+  restart_server main
+  check "MariaDB, restarted on the upgraded module" "$(answer)"
   check_logs
 )
 

@@ -2,12 +2,19 @@
 // server's functions name_init, name and name_deinit, written for a UDF f by
 //
 //   ZELVORA_UDF_MARIADB(name, f, STRING | INTEGER | REAL)
+//   ZELVORA_UDF_MARIADB_DESCRIBED(name, f, STRING | INTEGER | REAL, D)
 //
 // in a translation unit that declares f under a C name other than name (the
 // server looks the row function up by the SQL name; zelvora_add_udf()'s
 // mariadb module renames each UDF for this). The third argument is the
 // RETURNS of the function's CREATE FUNCTION, which must be the one below for
-// f's result; the build fails otherwise.
+// f's result; the build fails otherwise. D, a struct derived from
+// Description, tells what zelvora_add_udf() knows of f besides its type:
+// its arguments' names (ARGUMENTS), which _init's messages and the rows'
+// errors then use in place of "argument N"; their defaults, which make the
+// trailing arguments optional (_init takes from the count of those without
+// one to all, and a row reads each one left out from its default's text,
+// udf/bindings/arguments.h); and the module's Hooks (HOOKS).
 //
 //   SDK type   argument (what _init accepts)              result
 //   StringRef  a string, its bytes as they are            STRING, bytes
@@ -53,6 +60,7 @@
 #include "base/mem_pool.h"
 #include "base/string_ref.h"
 #include "base/type.h"
+#include "udf/bindings/arguments.h"
 #include "udf/bindings/signature.h"
 #include "udf/bindings/values.h"
 #include "udf/zelvora_udf.h"
@@ -81,6 +89,32 @@ constexpr Returns ReturnsOf(Kind kind) {
       return Returns::STRING;
   }
 }
+
+// What a module may change for a function of its own: a header named in
+// HOOKS defines zelvora::udf::mariadb::hooks::<function>, derived from
+// Hooks, whose static members hide those they change.
+struct Hooks {
+  // Once _init has accepted the arguments and set initid up: may set more
+  // of it (a string result's max_length, for one).
+  static void Init(UDF_INIT*, const UDF_ARGS*) {}
+  // The values that argument i takes, as the error of a row whose argument
+  // i its kind cannot hold states them; null for the binding's.
+  static const char* Takes(unsigned) { return nullptr; }
+  // The message of ER_OUTOFMEMORY, for a row that ran out of memory.
+  static void OutOfMemory(const char* name, const UDF_ARGS*) {
+    my_printf_error(ER_OUTOFMEMORY, "%s: out of memory", 0, name);
+  }
+};
+
+// What the glue tells of a function besides its type: the SQL names of its
+// arguments (an array of one per argument, or none), the text of each
+// argument's default (an array of one per argument, null for an argument
+// without, or none) and the module's hooks.
+struct Description {
+  static constexpr const char* const* kNames = nullptr;
+  static constexpr const char* const* kDefaults = nullptr;
+  using Hooks = mariadb::Hooks;
+};
 
 namespace internal {
 inline std::string_view TextOf(const UDF_ARGS* args, unsigned i) {
@@ -274,34 +308,92 @@ void Fail(char* error, unsigned code, const char* format, Values... values) {
   *error = 1;
 }
 
-template <auto f, size_t... I>
-bool CoerceAll(UDF_ARGS* args, char* message, std::index_sequence<I...>) {
+// The count of arguments that a call must give: those before the first
+// with a default.
+template <typename D>
+constexpr unsigned Required(unsigned arguments) {
+  unsigned i = 0;
+  if constexpr (D::kDefaults != nullptr) {
+    while (i < arguments && D::kDefaults[i] == nullptr) ++i;
+  } else {
+    i = arguments;
+  }
+  return i;
+}
+
+// Argument i as messages name it: its SQL name (its first 39 bytes), else
+// "argument <i + 1>".
+template <typename D>
+struct ArgumentName {
+  explicit ArgumentName(unsigned i) {
+    if constexpr (D::kNames != nullptr) {
+      std::snprintf(text, sizeof text, "%s", D::kNames[i]);
+    } else {
+      std::snprintf(text, sizeof text, "argument %u", i + 1);
+    }
+  }
+  char text[40];
+};
+
+// _init's message for a wrong count: the counts it takes, and the
+// arguments' names where they are known.
+template <typename D>
+void CountMessage(unsigned arguments, char* message) {
+  const unsigned required = Required<D>(arguments);
+  int at = required == arguments
+               ? std::snprintf(message, kMessageSize, "takes %u argument%s",
+                               arguments, arguments == 1 ? "" : "s")
+               : std::snprintf(message, kMessageSize,
+                               "takes %u to %u arguments", required, arguments);
+  if constexpr (D::kNames != nullptr) {
+    for (unsigned i = 0; i < arguments && at < int{kMessageSize}; ++i) {
+      at += std::snprintf(message + at, kMessageSize - at, "%s%s",
+                          i == 0 ? ": " : ", ", D::kNames[i]);
+    }
+  }
+}
+
+// Coerces the arguments that the call gives, the first ones of f.
+template <auto f, typename D, size_t... I>
+bool CoerceAll(UDF_ARGS* args, unsigned given, char* message,
+               std::index_sequence<I...>) {
   using F = Udf<decltype(f)>;
   unsigned refused = 0;
-  ((refused == 0 &&
+  ((refused == 0 && I < given &&
     !Coerce(F::template Argument<I>::kKind, &args->arg_type[I]) &&
     (refused = I + 1)),
    ...);
   if (refused == 0) return true;
   const Kind kinds[] = {F::template Argument<I>::kKind...};
-  std::snprintf(message, kMessageSize, "argument %u must be %s", refused,
-                ClassOf(kinds[refused - 1]));
+  std::snprintf(message, kMessageSize, "%s must be %s",
+                ArgumentName<D>(refused - 1).text, ClassOf(kinds[refused - 1]));
   return false;
 }
 
-template <auto f, typename Values, size_t... I>
+// Reads each argument that the call gives, then the defaults of the others.
+template <auto f, typename D, typename Values, size_t... I>
 bool ReadAll(const char* name, const UDF_ARGS* args, Values& values,
              char* error, std::index_sequence<I...>) {
   using F = Udf<decltype(f)>;
+  const unsigned given = args->arg_count;
   unsigned refused = 0;
-  ((refused == 0 &&
+  ((refused == 0 && I < given &&
     !Read<F::template Argument<I>::kKind>(args, I, &std::get<I>(values)) &&
     (refused = I + 1)),
    ...);
-  if (refused == 0) return true;
+  if (refused == 0) {
+    if (given == F::kArguments) return true;
+    if constexpr (D::kDefaults != nullptr) {
+      if (ReadDefaults<decltype(f)>(values, given, D::kDefaults)) return true;
+    }
+    Fail(error, ER_UNKNOWN_ERROR, "%s: a default argument is unreadable", name);
+    return false;
+  }
   const Kind kinds[] = {F::template Argument<I>::kKind...};
-  Fail(error, ER_WRONG_ARGUMENTS, "%s: argument %u must be %s", name, refused,
-       RangeOf(kinds[refused - 1]));
+  const char* takes = D::Hooks::Takes(refused - 1);
+  Fail(error, ER_WRONG_ARGUMENTS, "%s: %s must be %s", name,
+       ArgumentName<D>(refused - 1).text,
+       takes != nullptr ? takes : RangeOf(kinds[refused - 1]));
   return false;
 }
 
@@ -310,17 +402,17 @@ using ResultValue = typename Udf<decltype(f)>::Result::Value;
 
 // One row: false, with *is_null set, for a NULL argument or (*error set
 // too) a failure; true when out holds the UDF's result.
-template <auto f>
+template <auto f, typename D>
 bool CallRow(const char* name, UDF_INIT* initid, UDF_ARGS* args,
              ResultValue<f>* out, char* is_null, char* error) noexcept {
   constexpr size_t kArguments = Udf<decltype(f)>::kArguments;
   *is_null = 1;
-  for (unsigned i = 0; i < kArguments; ++i) {
+  for (unsigned i = 0; i < args->arg_count; ++i) {
     if (args->args[i] == nullptr) return false;
   }
   Values<decltype(f)> values;
-  if (!ReadAll<f>(name, args, values, error,
-                  std::make_index_sequence<kArguments>())) {
+  if (!ReadAll<f, D>(name, args, values, error,
+                     std::make_index_sequence<kArguments>())) {
     return false;
   }
   auto* pool = reinterpret_cast<base::ByteMemoryPool*>(initid->ptr);
@@ -331,7 +423,8 @@ bool CallRow(const char* name, UDF_INIT* initid, UDF_ARGS* args,
     *is_null = 0;
     return true;
   } catch (const std::bad_alloc&) {
-    Fail(error, ER_OUTOFMEMORY, "%s: out of memory", name);
+    D::Hooks::OutOfMemory(name, args);
+    *error = 1;
   } catch (...) {
     Fail(error, ER_UNKNOWN_ERROR, "%s: the function failed", name);
   }
@@ -344,17 +437,17 @@ constexpr Kind kResult = Udf<decltype(f)>::Result::kKind;
 
 }  // namespace internal
 
-template <auto f>
+template <auto f, typename D = Description>
 my_bool Init(UDF_INIT* initid, UDF_ARGS* args, char* message) {
   using F = Udf<decltype(f)>;
-  if (args->arg_count != F::kArguments) {
-    std::snprintf(message, internal::kMessageSize, "takes %u argument%s",
-                  static_cast<unsigned>(F::kArguments),
-                  F::kArguments == 1 ? "" : "s");
+  constexpr unsigned kArguments = F::kArguments;
+  if (args->arg_count < internal::Required<D>(kArguments) ||
+      args->arg_count > kArguments) {
+    internal::CountMessage<D>(kArguments, message);
     return 1;
   }
-  if (!internal::CoerceAll<f>(args, message,
-                              std::make_index_sequence<F::kArguments>())) {
+  if (!internal::CoerceAll<f, D>(args, args->arg_count, message,
+                                 std::make_index_sequence<kArguments>())) {
     return 1;
   }
   auto* pool = new (std::nothrow) base::ByteMemoryPool(0);
@@ -380,6 +473,7 @@ my_bool Init(UDF_INIT* initid, UDF_ARGS* args, char* message) {
     default:
       break;
   }
+  D::Hooks::Init(initid, args);
   return 0;
 }
 
@@ -389,14 +483,14 @@ inline void Deinit(UDF_INIT* initid) {
 
 // The row function of a STRING result, written into the pool or, for a
 // date or timestamp, into the server's result buffer (at least 255 bytes).
-template <auto f>
+template <auto f, typename D = Description>
 char* StringRow(const char* name, UDF_INIT* initid, UDF_ARGS* args,
                 char* result, unsigned long* length, char* is_null,
                 char* error) noexcept {
   static_assert(ReturnsOf(internal::kResult<f>) == Returns::STRING,
                 "the function's result is no STRING");
   internal::ResultValue<f> out{};
-  if (!internal::CallRow<f>(name, initid, args, &out, is_null, error)) {
+  if (!internal::CallRow<f, D>(name, initid, args, &out, is_null, error)) {
     return nullptr;
   }
   if constexpr (internal::kResult<f> == Kind::kString) {
@@ -417,25 +511,25 @@ char* StringRow(const char* name, UDF_INIT* initid, UDF_ARGS* args,
   }
 }
 
-template <auto f>
+template <auto f, typename D = Description>
 long long IntegerRow(const char* name, UDF_INIT* initid, UDF_ARGS* args,
                      char* is_null, char* error) noexcept {
   static_assert(ReturnsOf(internal::kResult<f>) == Returns::INTEGER,
                 "the function's result is no INTEGER");
   internal::ResultValue<f> out{};
-  if (!internal::CallRow<f>(name, initid, args, &out, is_null, error)) {
+  if (!internal::CallRow<f, D>(name, initid, args, &out, is_null, error)) {
     return 0;
   }
   return static_cast<long long>(out);
 }
 
-template <auto f>
+template <auto f, typename D = Description>
 double RealRow(const char* name, UDF_INIT* initid, UDF_ARGS* args,
                char* is_null, char* error) noexcept {
   static_assert(ReturnsOf(internal::kResult<f>) == Returns::REAL,
                 "the function's result is no REAL");
   double out = 0;
-  if (!internal::CallRow<f>(name, initid, args, &out, is_null, error)) {
+  if (!internal::CallRow<f, D>(name, initid, args, &out, is_null, error)) {
     return 0;
   }
   if (std::isfinite(out)) return out;
@@ -449,34 +543,38 @@ double RealRow(const char* name, UDF_INIT* initid, UDF_ARGS* args,
 }  // namespace udf
 }  // namespace zelvora
 
-#define ZELVORA_UDF_MARIADB_ROW_STRING(name, f)                                \
-  char* name(UDF_INIT* initid, UDF_ARGS* args, char* result,                   \
-             unsigned long* length, char* is_null, char* error) {              \
-    return ::zelvora::udf::mariadb::StringRow<&f>(#name, initid, args, result, \
-                                                  length, is_null, error);     \
+#define ZELVORA_UDF_MARIADB_ROW_STRING(name, f, D)                \
+  char* name(UDF_INIT* initid, UDF_ARGS* args, char* result,      \
+             unsigned long* length, char* is_null, char* error) { \
+    return ::zelvora::udf::mariadb::StringRow<&f, D>(             \
+        #name, initid, args, result, length, is_null, error);     \
   }
-#define ZELVORA_UDF_MARIADB_ROW_INTEGER(name, f)                        \
-  long long name(UDF_INIT* initid, UDF_ARGS* args, char* is_null,       \
-                 char* error) {                                         \
-    return ::zelvora::udf::mariadb::IntegerRow<&f>(#name, initid, args, \
-                                                   is_null, error);     \
+#define ZELVORA_UDF_MARIADB_ROW_INTEGER(name, f, D)                        \
+  long long name(UDF_INIT* initid, UDF_ARGS* args, char* is_null,          \
+                 char* error) {                                            \
+    return ::zelvora::udf::mariadb::IntegerRow<&f, D>(#name, initid, args, \
+                                                      is_null, error);     \
   }
-#define ZELVORA_UDF_MARIADB_ROW_REAL(name, f)                                 \
+#define ZELVORA_UDF_MARIADB_ROW_REAL(name, f, D)                              \
   double name(UDF_INIT* initid, UDF_ARGS* args, char* is_null, char* error) { \
-    return ::zelvora::udf::mariadb::RealRow<&f>(#name, initid, args, is_null, \
-                                                error);                       \
+    return ::zelvora::udf::mariadb::RealRow<&f, D>(#name, initid, args,       \
+                                                   is_null, error);           \
   }
 
-#define ZELVORA_UDF_MARIADB(name, f, returns)                            \
+#define ZELVORA_UDF_MARIADB_DESCRIBED(name, f, returns, D)               \
   extern "C" __attribute__((visibility("default")))                      \
   my_bool name##_init(UDF_INIT* initid, UDF_ARGS* args, char* message) { \
-    return ::zelvora::udf::mariadb::Init<&f>(initid, args, message);     \
+    return ::zelvora::udf::mariadb::Init<&f, D>(initid, args, message);  \
   }                                                                      \
   extern "C" __attribute__((visibility("default"))) void name##_deinit(  \
       UDF_INIT* initid) {                                                \
     ::zelvora::udf::mariadb::Deinit(initid);                             \
   }                                                                      \
   extern "C" __attribute__((visibility("default")))                      \
-  ZELVORA_UDF_MARIADB_ROW_##returns(name, f)
+  ZELVORA_UDF_MARIADB_ROW_##returns(name, f, D)
+
+#define ZELVORA_UDF_MARIADB(name, f, returns)     \
+  ZELVORA_UDF_MARIADB_DESCRIBED(name, f, returns, \
+                                ::zelvora::udf::mariadb::Description)
 
 #endif  // ZELVORA_UDF_ENGINES_MARIADB_H_
