@@ -16,6 +16,7 @@
 #ifndef ADAPTERS_SQLITE_JSON_ARRAY_SORT_ACCEPTS_H_
 #define ADAPTERS_SQLITE_JSON_ARRAY_SORT_ACCEPTS_H_
 
+#include "json_array_sort_functions.h"
 #include "udf/engines/sqlite.h"
 
 namespace zelvora {
