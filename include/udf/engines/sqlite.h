@@ -6,12 +6,12 @@
 //   #include "udf/engines/sqlite.h"
 //   #include "dates_functions.h"  // the UDFs' declarations
 //   SQLITE_EXTENSION_INIT1
-//   constexpr const char* kAddDaysArguments[] = {"day", "days"};
-//   constexpr const char* kAddDaysDefaults[] = {nullptr, "1"};
+//   constexpr const char* k_add_days_names[] = {"day", "days"};
+//   constexpr const char* k_add_days_defaults[] = {nullptr, "1"};
 //   constexpr zelvora::udf::sqlite::Function kFunctions[] = {
 //       zelvora::udf::sqlite::FunctionOf<&days_between>("days_between"),
 //       zelvora::udf::sqlite::FunctionOf<&add_days>("add_days",
-//           kAddDaysArguments, kAddDaysDefaults), ...};
+//           k_add_days_names, k_add_days_defaults), ...};
 //   extern "C" int sqlite3_datessqlite_init(sqlite3* db, char** error,
 //                                           const sqlite3_api_routines* api) {
 //     return zelvora::udf::sqlite::Register(db, error, api, kFunctions);
@@ -19,8 +19,8 @@
 //
 // registering each UDF under its C name, deterministic and innocuous, with
 // its argument count, and each count down to its first argument with a
-// default (ARGUMENTS of zelvora_add_udf): a call that leaves trailing
-// arguments out gets their defaults. SQLite derives that entry point from
+// default (ARGUMENTS "day days=1" of zelvora_add_udf): a call that leaves
+// trailing arguments out gets their defaults. SQLite derives that entry point from
 // the file name: load the module with `.load PATH/dates_sqlite` in the
 // sqlite3 shell, or sqlite3_load_extension(db, path, nullptr, &error).
 //
