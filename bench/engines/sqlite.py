@@ -2,9 +2,10 @@
 (libsqlite3, through Python's sqlite3 module) in this process, pinned to the
 CPU, with the extension loaded into an in-memory database of the workloads.
 
-SQLITE_EXTENSION names another build of the extension to load (its path
-without the suffix, as `.load` takes it), e.g. an older release's, to time
-it against this build's in the same sitting.
+SQLITE_BASELINE names another build of the extension (its path without the
+suffix, as `.load` takes it), e.g. an older release's: it is loaded into a
+second connection to the same database, and each call of the function is
+timed there too, right after this build's, as the measure "baseline".
 """
 import contextlib
 import os
@@ -29,14 +30,15 @@ SCAN_TEXT = "SQLite reading the documents (`sum(length(doc))`)"
 
 @contextlib.contextmanager
 def started(build, data, cpu):
-    extension = os.environ.get("SQLITE_EXTENSION") or os.path.join(
-        build, "adapters", "sqlite", "json_array_sort_sqlite")
+    extension = os.path.join(build, "adapters", "sqlite",
+                             "json_array_sort_sqlite")
     driver.pin(cpu)
-    db = SQLite(extension, cpu)
+    db = SQLite(extension, os.environ.get("SQLITE_BASELINE"), cpu)
     try:
         yield db
     finally:
-        db.con.close()
+        for con in db.connections.values():
+            con.close()
 
 
 def function_call(n, desc, doc="doc"):
@@ -54,29 +56,45 @@ def json_each_job(n, desc):
         "ORDER BY k%s LIMIT %d))" % (" DESC" if desc else "", n))
 
 
-class SQLite(driver.Engine):
-    """One in-memory database and connection."""
+def connect(extension):
+    """A connection to the benchmark's in-memory database, which lasts as
+    long as one is open, with extension loaded."""
+    con = sqlite3.connect("file:bench?mode=memory&cache=shared", uri=True)
+    con.enable_load_extension(True)
+    con.load_extension(extension)
+    return con
 
-    def __init__(self, extension, cpu):
-        self.con = sqlite3.connect(":memory:")
-        self.con.enable_load_extension(True)
-        self.con.load_extension(extension)
-        self.extension = extension
+
+class SQLite(driver.Engine):
+    """One in-memory database; a connection with this build's extension, and
+    one with the baseline's where there is one."""
+
+    def __init__(self, extension, baseline, cpu):
+        self.con = connect(extension)
+        self.connections = {"": self.con}
         self.version = sqlite3.sqlite_version
         self.settings = (
             "SQLite %s (the system's libsqlite3, through Python's sqlite3 "
-            "module), tables of an in-memory database, in one thread %s; the "
-            "extension `%s`." % (self.version, driver.pinned(cpu),
-                                 os.path.relpath(extension, driver.ROOT)))
+            "module), tables of an in-memory database, in one thread %s." %
+            (self.version, driver.pinned(cpu)))
+        if baseline:
+            self.connections["baseline:"] = connect(baseline)
+            self.settings += (" The baseline, the extension `%s`, in a "
+                              "connection of its own." % baseline)
 
     def value(self, sql):
         return str(self.con.execute(sql).fetchone()[0])
 
     def seconds(self, sql, repetitions):
+        """Runs sql, or after "baseline:" on the baseline's connection."""
+        con = self.con
+        if sql.startswith("baseline:"):
+            con = self.connections["baseline:"]
+            sql = sql[len("baseline:"):]
         times = []
         for _ in range(repetitions + 1):
             start = time.perf_counter()
-            self.con.execute(sql).fetchall()
+            con.execute(sql).fetchall()
             times.append(time.perf_counter() - start)
         return times[1:]
 
@@ -99,6 +117,12 @@ class SQLite(driver.Engine):
                     function_call(n, desc), workload),
                 "json_each": "SELECT count(%s) FROM %s" % (
                     json_each_job(n, desc), workload)}
+
+    def call_measures(self, workload, variant, n, desc):
+        if "baseline:" not in self.connections:
+            return []
+        return [("baseline", "baseline:SELECT count(%s) FROM %s" % (
+            function_call(n, desc), workload))]
 
     def scan(self, workload, variant):
         return "SELECT sum(length(doc)) FROM %s" % workload
