@@ -25,7 +25,9 @@ SQL_TEXT = (
     "joined by `group_concat`. It does not give the function's answer on "
     "every input: a malformed document fails the whole query, and keys are "
     "matched after decoding escapes.")
-SCAN_TEXT = "SQLite reading the documents (`sum(length(doc))`)"
+SCAN_TEXT = ("SQLite reading the documents as the function gets them, "
+             "their bytes without a walk of their characters "
+             "(`sum(length(CAST(doc AS BLOB)))`)")
 
 
 @contextlib.contextmanager
@@ -125,7 +127,7 @@ class SQLite(driver.Engine):
             function_call(n, desc), workload))]
 
     def scan(self, workload, variant):
-        return "SELECT sum(length(doc)) FROM %s" % workload
+        return "SELECT sum(length(CAST(doc AS BLOB))) FROM %s" % workload
 
     def goal(self, workload, variant):
         return None
