@@ -3,7 +3,7 @@
 # engine's own SQL, and writes the report: docs/ENGINE-benchmark.md (tables)
 # and docs/ENGINE-benchmark.json (the run). The driver and the engines'
 # modules are in bench/engines/; the build goes to build/bench-ENGINE.
-# Usage: scripts/bench_engine.sh postgresql|mariadb|duckdb
+# Usage: scripts/bench_engine.sh sqlite|postgresql|mariadb|duckdb
 # REPETITIONS sets the timed runs of each query (default 5; 3 in MariaDB),
 # ROWS the rows of the workloads of rows (default 100,000; 20,000 in
 # MariaDB), BENCH_CPU the CPU the engine runs on (default 12; the last in

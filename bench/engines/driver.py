@@ -3,7 +3,7 @@
 the engine's own SQL, and writes the report docs/ENGINE-benchmark.md (tables)
 and docs/ENGINE-benchmark.json (the run).
 
-Usage: driver.py ENGINE    (postgresql, mariadb or duckdb; started by
+Usage: driver.py ENGINE    (sqlite, postgresql, mariadb or duckdb; started by
                             scripts/bench_engine.sh ENGINE)
 
 What every engine shares is here: the build (build/bench-ENGINE), the

@@ -12,6 +12,8 @@
 #   - creates the extension on a PostgreSQL server and registers the
 #     function with the packaged statement on a MariaDB server, servers that
 #     it starts (cmake/engines/postgresql_server.sh, cmake/engines/mariadb_server.sh);
+#   - installs a higher version of the SQLite package over it, whose
+#     extension answers and registers the function as before;
 #   - installs a higher version of the PostgreSQL package over it: a view
 #     on extension version 1.0 answers in a new session, and again after
 #     ALTER EXTENSION json_array_sort UPDATE, where the bigint form answers;
@@ -110,6 +112,25 @@ cleanup() {
   exit $status
 }
 trap cleanup EXIT
+
+# install_newer DEB: installs DEB re-packed with a higher Version over the
+# installed package, with apt-get as a user installs a newer one. The next
+# release stands in for itself: this build (dpkg-deb -R, then -b).
+install_newer() {
+  local deb=$1 name newer
+  name=$(dpkg-deb -f "$deb" Package)
+  newer=$(dpkg-deb -f "$deb" Version)+repack1
+  rm -rf "$WORK/newer"
+  dpkg-deb -R "$deb" "$WORK/newer"
+  sed -i "s/^Version: .*/Version: $newer/" "$WORK/newer/DEBIAN/control"
+  dpkg-deb --root-owner-group -Zxz -b "$WORK/newer" \
+    "$WORK/${name}_${newer}_amd64.deb" >/dev/null
+  $sudo apt-get install -y -qq "$WORK/${name}_${newer}_amd64.deb" \
+    >"$WORK/upgrade.log" 2>&1 ||
+    { cat "$WORK/upgrade.log"; fail "apt-get install of $name $newer"; }
+  [ "$(dpkg-query -W -f='${Version}' "$name")" = "$newer" ] ||
+    fail "$name $newer is not what is installed"
+}
 (cd "$src" && $sudo apt-get install -y -qq ./dist/*.deb) >"$WORK/install.log" 2>&1 ||
   { cat "$WORK/install.log"; fail "apt-get install ./dist/*.deb"; }
 
@@ -209,8 +230,21 @@ echo "ok: the man page's SYNOPSIS"
 check "the host" "$(/usr/bin/zelvora-udf-host --lib "$udf_dir/libjson_array_sort.so" \
   --order customer --column item "$sample")"
 
-check sqlite3 "$(sqlite3 :memory: '.load /usr/lib/sqlite3/json_array_sort_sqlite' \
-  "SELECT json_array_sort(readfile('$sample'), 'customer', 'item', -1, 0);")"
+sqlite_sample() {
+  sqlite3 :memory: '.load /usr/lib/sqlite3/json_array_sort_sqlite' \
+    "SELECT json_array_sort(readfile('$sample'), 'customer', 'item', -1, 0);"
+}
+sqlite_catalog() {
+  sqlite3 :memory: '.load /usr/lib/sqlite3/json_array_sort_sqlite' \
+    "SELECT * FROM pragma_function_list WHERE name = 'json_array_sort';"
+}
+check sqlite3 "$(sqlite_sample)"
+# An upgrade of the SQLite package: the same function, as it was registered.
+catalog=$(sqlite_catalog)
+install_newer "$src"/dist/sqlite3-json-array-sort_*.deb
+check "sqlite3 after the package's upgrade" "$(sqlite_sample)"
+[ "$(sqlite_catalog)" = "$catalog" ] ||
+  fail "SQLite's json_array_sort is '$(sqlite_catalog)' after the upgrade, '$catalog' before"
 
 (
   source "$src/cmake/engines/postgresql_server.sh"
@@ -227,9 +261,7 @@ EOF
   )"
 
   # A database on 1.0, with a view that calls the function, through an
-  # upgrade of the package. The next release stands in for itself: this
-  # build, re-packed with a higher Version (dpkg-deb -R, then -b), installed
-  # over the package with apt-get as a user installs a newer one.
+  # upgrade of the package (install_newer).
   sql postgres <<<'CREATE DATABASE upgraded;'
   sql upgraded <<'EOF'
 CREATE EXTENSION json_array_sort VERSION '1.0';

@@ -6,22 +6,30 @@
 //   #include "udf/engines/sqlite.h"
 //   #include "dates_functions.h"  // the UDFs' declarations
 //   SQLITE_EXTENSION_INIT1
+//   constexpr const char* k_add_days_names[] = {"day", "days"};
+//   constexpr const char* k_add_days_defaults[] = {nullptr, "1"};
 //   constexpr zelvora::udf::sqlite::Function kFunctions[] = {
-//       zelvora::udf::sqlite::FunctionOf<&days_between>("days_between"), ...};
+//       zelvora::udf::sqlite::FunctionOf<&days_between>("days_between"),
+//       zelvora::udf::sqlite::FunctionOf<&add_days>("add_days",
+//           k_add_days_names, k_add_days_defaults), ...};
 //   extern "C" int sqlite3_datessqlite_init(sqlite3* db, char** error,
 //                                           const sqlite3_api_routines* api) {
 //     return zelvora::udf::sqlite::Register(db, error, api, kFunctions);
 //   }
 //
-// registering each UDF under its C name with its argument count,
-// deterministic and innocuous. SQLite derives that entry point from the
-// file name: load the module with `.load PATH/dates_sqlite` in the sqlite3
-// shell, or sqlite3_load_extension(db, path, nullptr, &error).
+// registering each UDF under its C name, deterministic and innocuous, with
+// its argument count, and each count down to its first argument with a
+// default (ARGUMENTS "day days=1" of zelvora_add_udf): a call that leaves
+// trailing arguments out gets their defaults. SQLite derives that entry point from
+// the file name: load the module with `.load PATH/dates_sqlite` in the
+// sqlite3 shell, or sqlite3_load_extension(db, path, nullptr, &error).
 //
 // Each call follows SQLite's conventions:
 //   - a NULL in any argument gives NULL, without calling the UDF;
 //   - an argument is read as its kind asks (below), or the call is an SQL
-//     error naming the function and the argument;
+//     error naming the function and the argument, by its SQL name where
+//     ARGUMENTS gives one ("add_days: days must be ..."), else by its place
+//     ("argument 2 must be ...");
 //   - the UDF gets a pool of its own, which goes once SQLite has copied the
 //     result; a result SQLite cannot hold (no date, a timestamp outside
 //     1970..9999, NaN) is an SQL error naming the function;
@@ -43,6 +51,9 @@
 //   date       TEXT YYYY-MM-DD, 0001-01-01..9999-12-31  TEXT YYYY-MM-DD
 //   timestamp  TEXT YYYY-MM-DD[ HH:MM[:SS[.SSS]]] from  TEXT YYYY-MM-DD
 //              1970 to 9999 (udf/bindings/values.h)      HH:MM:SS[.SSSSSS]
+//
+// A module narrows what an argument takes by a specialization of Accepts
+// (below) in a header the glue includes (ZELVORA_SQLITE_HOOKS).
 #ifndef ZELVORA_UDF_ENGINES_SQLITE_H_
 #define ZELVORA_UDF_ENGINES_SQLITE_H_
 
@@ -57,6 +68,7 @@
 #include <utility>
 
 #include "base/type.h"
+#include "udf/bindings/arguments.h"
 #include "udf/bindings/signature.h"
 #include "udf/bindings/values.h"
 #include "udf/zelvora_udf.h"
@@ -82,11 +94,27 @@ inline void Fail(sqlite3_context* ctx, const char* function, const char* what) {
   FailWith(ctx, sqlite3_mprintf("%s: %s", function, what));
 }
 
-// The SQL error of a value that argument (counting from 1) cannot take.
-inline void FailArgument(sqlite3_context* ctx, const char* function,
-                         size_t argument, const char* expected) {
-  FailWith(ctx, sqlite3_mprintf("%s: argument %d must be %s", function,
-                                static_cast<int>(argument), expected));
+// One UDF as SQLite registers it: its name and argument count, its
+// arguments' SQL names and their defaults' texts (null where an argument
+// has none; both arrays null without ARGUMENTS), and the call, which finds
+// this entry as its user data.
+struct Function {
+  const char* name;
+  int arguments;
+  const char* const* names;
+  const char* const* defaults;
+  void (*call)(sqlite3_context*, int, sqlite3_value**);
+};
+
+// The SQL error of a value that the argument at index cannot take.
+inline void FailArgument(sqlite3_context* ctx, const Function& function,
+                         size_t index, const char* expected) {
+  if (function.names != nullptr) {
+    return FailWith(ctx, sqlite3_mprintf("%s: %s must be %s", function.name,
+                                         function.names[index], expected));
+  }
+  FailWith(ctx, sqlite3_mprintf("%s: argument %d must be %s", function.name,
+                                static_cast<int>(index) + 1, expected));
 }
 
 // The readers of an argument of each kind: false when the value is not one
@@ -246,28 +274,64 @@ inline void Return(sqlite3_context* ctx, const char* function,
              "the result is no timestamp from 1970-01-01 to 9999-12-31");
 }
 
+// What the argument at index I of the UDF f takes before its kind's reader
+// reads it: any value, unless the module specializes Accepts for it, as
+//
+//   template <>
+//   struct Accepts<&json_array_sort, 1> {
+//     static constexpr const char* kExpected = "text";
+//     static bool Value(sqlite3_value* v) {
+//       return sqlite3_value_type(v) == SQLITE_TEXT;
+//     }
+//   };
+//
+// A value that Value refuses is the SQL error "<function>: <argument> must
+// be <kExpected>". Value sees a value that is not NULL.
+template <auto f, size_t I>
+struct Accepts {
+  static constexpr const char* kExpected = "";
+  static bool Value(sqlite3_value*) { return true; }
+};
+
 // Reads the argument at index I into *out; false, with the call's error
-// set, when its kind does not take the value.
-template <size_t I, typename Value>
-bool ReadArgument(sqlite3_context* ctx, const char* function, sqlite3_value* v,
-                  Value* out) {
+// set, when Accepts or its kind does not take the value.
+template <auto f, size_t I, typename Value>
+bool ReadArgument(sqlite3_context* ctx, const Function& function,
+                  sqlite3_value* v, Value* out) {
+  if (!Accepts<f, I>::Value(v)) {
+    FailArgument(ctx, function, I, Accepts<f, I>::kExpected);
+    return false;
+  }
   if (Read(v, out)) return true;
   if constexpr (std::is_same_v<Value, base::StringRef>) {
     sqlite3_result_error_nomem(ctx);
   } else {
-    FailArgument(ctx, function, I + 1, Expected(out));
+    FailArgument(ctx, function, I, Expected(out));
   }
   return false;
 }
 
-template <typename Values, size_t... I>
-bool ReadArguments(sqlite3_context* ctx, const char* function,
-                   sqlite3_value** argv, Values& values,
+// Reads the argc arguments that the call gives, and the defaults of those
+// it leaves out.
+template <auto f, size_t... I>
+bool ReadArguments(sqlite3_context* ctx, const Function& function, int argc,
+                   sqlite3_value** argv, Values<decltype(f)>& values,
                    std::index_sequence<I...>) {
-  return (ReadArgument<I>(ctx, function, argv[I], &std::get<I>(values)) && ...);
+  const auto given = static_cast<size_t>(argc);
+  if (!((I >= given ||
+         ReadArgument<f, I>(ctx, function, argv[I], &std::get<I>(values))) &&
+        ...)) {
+    return false;
+  }
+  if (given < sizeof...(I) &&
+      !ReadDefaults<decltype(f)>(values, given, function.defaults)) {
+    Fail(ctx, function.name, "a default argument is none of its kind");
+    return false;
+  }
+  return true;
 }
 
-// The SQL function of the UDF f; its name is the function's user data.
+// The SQL function of the UDF f; its Function is the call's user data.
 template <auto f>
 void Invoke(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept {
   using Signature = Udf<decltype(f)>;
@@ -277,10 +341,11 @@ void Invoke(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept {
       return;
     }
   }
-  const char* function = static_cast<const char*>(sqlite3_user_data(ctx));
+  const Function& function =
+      *static_cast<const Function*>(sqlite3_user_data(ctx));
   Values<decltype(f)> values;
-  if (!ReadArguments(ctx, function, argv, values,
-                     std::make_index_sequence<Signature::kArguments>())) {
+  if (!ReadArguments<f>(ctx, function, argc, argv, values,
+                        std::make_index_sequence<Signature::kArguments>())) {
     return;
   }
   try {
@@ -288,26 +353,41 @@ void Invoke(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept {
     base::UDFContext udf_ctx{&pool, nullptr};
     typename Signature::Result::Value out{};
     Call<f>(&udf_ctx, values, &out);
-    Return(ctx, function, out);
+    Return(ctx, function.name, out);
   } catch (const std::bad_alloc&) {
     sqlite3_result_error_nomem(ctx);
   } catch (const std::exception& e) {
-    Fail(ctx, function, e.what());
+    Fail(ctx, function.name, e.what());
   } catch (...) {
-    Fail(ctx, function, "failed");
+    Fail(ctx, function.name, "failed");
   }
 }
 
-// One UDF as SQLite registers it.
-struct Function {
-  const char* name;
-  int arguments;
-  void (*call)(sqlite3_context*, int, sqlite3_value**);
-};
-
 template <auto f>
 constexpr Function FunctionOf(const char* name) {
-  return {name, static_cast<int>(Udf<decltype(f)>::kArguments), &Invoke<f>};
+  return {name, static_cast<int>(Udf<decltype(f)>::kArguments), nullptr,
+          nullptr, &Invoke<f>};
+}
+
+// With the arguments' SQL names and their defaults' texts, one of each per
+// argument.
+template <auto f, size_t N>
+constexpr Function FunctionOf(const char* name, const char* const (&names)[N],
+                              const char* const (&defaults)[N]) {
+  static_assert(N == Udf<decltype(f)>::kArguments,
+                "a name and a default for each argument");
+  return {name, static_cast<int>(N), names, defaults, &Invoke<f>};
+}
+
+// The fewest arguments a call gives: those before the trailing ones that
+// have defaults.
+constexpr int Required(const Function& function) {
+  int required = function.arguments;
+  while (required > 0 && function.defaults != nullptr &&
+         function.defaults[required - 1] != nullptr) {
+    --required;
+  }
+  return required;
 }
 
 // Takes SQLite's routines, at the first load of the module. Each connection
@@ -318,23 +398,26 @@ inline void TakeRoutines(const sqlite3_api_routines* api) {
   (void)taken;
 }
 
-// The entry point's work: takes SQLite's routines and registers functions;
+// The entry point's work: takes SQLite's routines and registers functions,
+// each for every count of arguments from Required to all;
 // on a failure, says which function SQLite refused in *error.
 template <size_t N>
 int Register(sqlite3* db, char** error, const sqlite3_api_routines* api,
              const Function (&functions)[N]) {
   TakeRoutines(api);
   for (const Function& function : functions) {
-    const int rc = sqlite3_create_function(
-        db, function.name, function.arguments,
-        SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-        const_cast<char*>(function.name), function.call, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-      if (error != nullptr) {
-        *error = sqlite3_mprintf("cannot register %s: %s", function.name,
-                                 sqlite3_errstr(rc));
+    for (int count = Required(function); count <= function.arguments; ++count) {
+      const int rc = sqlite3_create_function(
+          db, function.name, count,
+          SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+          const_cast<Function*>(&function), function.call, nullptr, nullptr);
+      if (rc != SQLITE_OK) {
+        if (error != nullptr) {
+          *error = sqlite3_mprintf("cannot register %s: %s", function.name,
+                                   sqlite3_errstr(rc));
+        }
+        return rc;
       }
-      return rc;
     }
   }
   return SQLITE_OK;

@@ -1,8 +1,8 @@
 // The example UDFs' SQLite modules (trim, numbers, dates), loaded through
 // SQLite's C API as a program loads them: each kind as argument and as
 // result, NULLs, the errors of values a kind does not take and of results
-// SQLite cannot hold, memory exhaustion, trim's answers against the
-// reference host's, and 16 connections calling at once.
+// SQLite cannot hold, memory exhaustion, trim's and json_array_sort's
+// answers against the reference host's, and 16 connections calling at once.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -132,9 +132,9 @@ const Case kCases[] = {
     Fails("Int32BelowRange", "scale(1, -2147483649)",
           "scale: argument 2" + kInt32),
     Fails("Int32Fraction", "repeat_text('a', 1.5, 0)",
-          "repeat_text: argument 2" + kInt32),
+          "repeat_text: times" + kInt32),
     Fails("Int32Word", "add_days('2024-01-01', 'one')",
-          "add_days: argument 2" + kInt32),
+          "add_days: days" + kInt32),
     Fails("Int32Blob", "scale(1, x'01')", "scale: argument 2" + kInt32),
     Gives("Int32Result", "digit_count(-9223372036854775808)", SQLITE_INTEGER,
           "19"),
@@ -175,9 +175,9 @@ const Case kCases[] = {
           " repeat_text('g', 1, '0')",
           SQLITE_TEXT, "AbCDeFg"),
     Fails("BoolWord", "repeat_text('a', 1, 'yes')",
-          "repeat_text: argument 3 must be a number (0 is false)"),
+          "repeat_text: upper must be a number (0 is false)"),
     Fails("BoolBlob", "repeat_text('a', 1, x'01')",
-          "repeat_text: argument 3 must be a number (0 is false)"),
+          "repeat_text: upper must be a number (0 is false)"),
     Gives("BoolTrueResult", "is_even(-4)", SQLITE_INTEGER, "1"),
     Gives("BoolFalseResult", "is_even(3)", SQLITE_INTEGER, "0"),
 
@@ -196,7 +196,7 @@ const Case kCases[] = {
     Fails("DateShortMonth", "days_between('2024-01-01', '2024-1-01')",
           "days_between: argument 2" + kDate),
     Fails("DateWithTime", "add_days('2024-01-01 00:00:00', 1)",
-          "add_days: argument 1" + kDate),
+          "add_days: day" + kDate),
     Fails("DateYearZero", "at_noon('0000-12-31')",
           "at_noon: argument 1" + kDate),
     Fails("DateNumber", "at_noon(20240101)", "at_noon: argument 1" + kDate),
@@ -243,6 +243,20 @@ const Case kCases[] = {
 
     Fails("WrongArgumentCount", "days_between('2024-01-01')",
           "wrong number of arguments to function days_between()"),
+
+    // Defaults of trailing arguments (ARGUMENTS repeat_text@sqlite "s
+    // times=2 upper=false"): a call may leave them out, not the others.
+    Gives("DefaultsOfBoth", "repeat_text('ab')", SQLITE_TEXT, "abab"),
+    Gives("DefaultOfTheLast", "repeat_text('ab', 3)", SQLITE_TEXT, "ababab"),
+    Gives("NoDefaultTaken", "repeat_text('ab', 1, 1)", SQLITE_TEXT, "AB"),
+    Gives("NullBeforeADefault", "quote(repeat_text('ab', NULL))", SQLITE_TEXT,
+          "NULL"),
+    Fails("KindErrorBeforeADefault", "repeat_text('ab', 'x')",
+          "repeat_text: times" + kInt32),
+    Fails("NoDefaultOfTheFirst", "repeat_text()",
+          "wrong number of arguments to function repeat_text()"),
+    Fails("NoneWithoutADefault", "add_days('2024-01-01')",
+          "wrong number of arguments to function add_days()"),
     // 6 GiB: the UDF's std::bad_alloc.
     Fails("OutOfMemory", "repeat_text('abc', 2147483647, 0)", "out of memory",
           SQLITE_NOMEM),
@@ -341,33 +355,57 @@ TEST_F(SqliteModulesTest, TrimAsTheHostCallsIt) {
   EXPECT_EQ(r.out, want);
 }
 
-// json_array_sort's module made by the binding answers as the hand-written
-// extension does, on documents of each size and each form of n and desc.
-TEST(SqliteBoundJsonArraySortTest, AnswersAsTheExtension) {
-  const char* const bound_module[] = {JSON_ARRAY_SORT_BOUND};
-  const char* const extension[] = {JSON_ARRAY_SORT_EXTENSION};
-  sqlite3* bound = Open(bound_module);
-  sqlite3* written = Open(extension);
-  ASSERT_NE(bound, nullptr);
-  ASSERT_NE(written, nullptr);
-  std::vector<std::string> docs = {"'{}'", "'not json'", "x'5b5d'",
-                                   "'[{\"k\":\"a\",\"v\":\"x\\u0000y\"}]'"};
+// json_array_sort's module answers as the reference host calls the
+// library, on documents of each size (a BLOB's bytes among them) and each
+// form of n and desc that SQLite reads as the host's -n and --desc.
+TEST(SqliteJsonArraySortTest, AnswersAsTheHostCallsIt) {
+  const char* const module[] = {JSON_ARRAY_SORT_MODULE};
+  sqlite3* db = Open(module);
+  ASSERT_NE(db, nullptr);
+  struct Doc {
+    std::string sql, text;
+  };
+  std::vector<Doc> docs = {{"'{}'", "{}"},
+                           {"'not json'", "not json"},
+                           {"x'5b5d'", "[]"},
+                           {"'[{\"k\":\"b\",\"v\":\"1\"},{\"k\":\"a\"}]'",
+                            "[{\"k\":\"b\",\"v\":\"1\"},{\"k\":\"a\"}]"}};
   for (int count : {0, 1, 2, 7, 300}) {
-    docs.push_back("'" + zelvora::kit::Shuffled(count) + "'");
+    const std::string text = zelvora::kit::Shuffled(count);
+    docs.push_back({"'" + text + "'", text});
   }
-  for (const std::string& doc : docs) {
-    for (const char* call : {"-1, 0", "3, 1", "0, 0", "'2', 1.0", "2.0, '1'"}) {
+  struct Call {
+    const char* sql;
+    const char* host;
+  };
+  for (const Call call : {Call{"-1, 0", "-n -1"}, Call{"3, 1", "-n 3 --desc"},
+                          Call{"0, 0", "-n 0"}, Call{"'2', 1.0", "-n 2 --desc"},
+                          Call{"2.0, '1'", "-n 2 --desc"}}) {
+    std::string rows, want;
+    for (const Doc& doc : docs) rows += doc.text + '\0';
+    const CommandResult r = RunCommand(
+        std::string("'") + UDF_HOST + "' --lib '" + JSON_ARRAY_SORT_LIBRARY +
+            "' --order k --column v " + call.host + " --rows -z",
+        rows);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string got;
+    for (const Doc& doc : docs) {
       const std::string sql =
-          "SELECT json_array_sort(" + doc + ", 'k', 'v', " + call + ")";
-      const Outcome want = Query(written, sql);
-      const Outcome got = Query(bound, sql);
-      EXPECT_EQ(got.code, want.code) << sql;
-      EXPECT_EQ(got.type, want.type) << sql;
-      EXPECT_EQ(got.bytes, want.bytes) << sql;
+          "SELECT json_array_sort(" + doc.sql + ", 'k', 'v', " + call.sql + ")";
+      const Outcome o = Query(db, sql);
+      EXPECT_EQ(o.code, SQLITE_ROW) << sql << ": " << o.bytes;
+      EXPECT_EQ(o.type, SQLITE_TEXT) << sql;
+      got += o.bytes + '\0';
     }
+    EXPECT_EQ(got, r.out) << call.sql;
   }
-  sqlite3_close(bound);
-  sqlite3_close(written);
+  // A 0 byte of a value reaches SQLite's text.
+  const Outcome zero =
+      Query(db,
+            "SELECT json_array_sort('[{\"k\":\"a\",\"v\":\"x\\u0000y\"}]', 'k',"
+            " 'v', -1, 0)");
+  EXPECT_EQ(zero.bytes, "x\0y"s);
+  sqlite3_close(db);
 }
 
 // 16 connections, each on a thread of its own, call a UDF of each module at
