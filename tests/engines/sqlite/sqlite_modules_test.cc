@@ -224,13 +224,12 @@ const Case kCases[] = {
     Gives("TimestampResultReadBySqlite", "unixepoch(at_noon('1970-01-02'))",
           SQLITE_INTEGER, "129600"),
     Fails("TimestampBefore1970", "date_of('1969-12-31 23:59:59')",
-          "date_of: argument 1" + kTimestamp),
+          "date_of: t" + kTimestamp),
     Fails("TimestampHour24", "date_of('2024-05-06 24:00')",
-          "date_of: argument 1" + kTimestamp),
+          "date_of: t" + kTimestamp),
     Fails("TimestampZone", "date_of('2024-05-06 12:00:00Z')",
-          "date_of: argument 1" + kTimestamp),
-    Fails("TimestampNumber", "date_of(1700000000)",
-          "date_of: argument 1" + kTimestamp),
+          "date_of: t" + kTimestamp),
+    Fails("TimestampNumber", "date_of(1700000000)", "date_of: t" + kTimestamp),
 
     // A NULL anywhere is NULL, before any argument is read.
     Gives("NullInEachArgument",
