@@ -52,7 +52,7 @@ install(FILES host/mem_pool.cc
 # as a host tool, and DuckDB's C extension API headers (MIT-licensed, which
 # no distribution packages) with DuckDB's license beside them, when the
 # build has them.
-install(FILES adapters/duckdb/append_footer.cc
+install(FILES cmake/src/duckdb_append_footer.cc
         DESTINATION ${ZELVORA_CMAKE_DIR}/src COMPONENT sdk
         RENAME duckdb_append_footer.cc)
 set(zelvora_duckdb_headers ${ZELVORA_DUCKDB_CACHE}/1.4.4/include)

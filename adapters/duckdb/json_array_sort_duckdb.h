@@ -1,0 +1,43 @@
+// json_array_sort's own errors in DuckDB, which the DuckDB binding calls
+// (udf/engines/duckdb.h, Hooks) in the extension json_array_sort that
+// zelvora_add_udf builds: the words of the 1.0.0 extension, which name n
+// and its value, and the size of the document that memory ran out on.
+//
+//   json_array_sort: n must be from -2147483648 to 2147483647, not 4294967296
+//   json_array_sort: out of memory on a document of 198000019 bytes
+//
+// The function set, its forms and defaults come from ARGUMENTS in the
+// top-level CMakeLists.txt; docs/duckdb.md tells how to load it.
+#ifndef ZELVORA_ADAPTERS_DUCKDB_JSON_ARRAY_SORT_DUCKDB_H_
+#define ZELVORA_ADAPTERS_DUCKDB_JSON_ARRAY_SORT_DUCKDB_H_
+
+#include <cinttypes>
+#include <cstddef>
+#include <cstdio>
+#include <tuple>
+
+#include "udf/engines/duckdb.h"
+
+template <>
+struct zelvora::udf::duckdb::Hooks<&json_array_sort> : DefaultHooks {
+  // Only n, the 4th argument, has values its type cannot hold.
+  static void Refused(char* message, size_t size, const char* name,
+                      size_t argument, const char* range, const char* value) {
+    if (argument != 4) {
+      return DefaultHooks::Refused(message, size, name, argument, range, value);
+    }
+    std::snprintf(message, size,
+                  "%s: n must be from -2147483648 to 2147483647, not %s", name,
+                  value);
+  }
+
+  template <typename Values>
+  static void OutOfMemory(char* message, size_t size, const char* name,
+                          const Values& values) {
+    std::snprintf(message, size,
+                  "%s: out of memory on a document of %" PRIu32 " bytes", name,
+                  std::get<0>(values).size_);
+  }
+};
+
+#endif  // ZELVORA_ADAPTERS_DUCKDB_JSON_ARRAY_SORT_DUCKDB_H_
