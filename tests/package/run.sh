@@ -136,7 +136,7 @@ mkdir -p "$repository"
 tar -C "$repository" -xzf "$src/dist/json_array_sort-$RELEASE_VERSION-duckdb-linux_amd64.tar.gz"
 for version in $DUCKDB_VERSIONS; do
   cmp "$repository/v$version/linux_amd64/json_array_sort.duckdb_extension" \
-    "$BUILD_DIR/adapters/duckdb/json_array_sort.duckdb_extension"
+    "$BUILD_DIR/json_array_sort.duckdb_extension"
 done
 echo "ok: the installed modules are the build's"
 
