@@ -103,7 +103,8 @@ inline std::string_view BytesOf(const duckdb_string_t& in) {
 
 // Writes text into out (size bytes, terminated), cut where it does not fit.
 inline void Quote(std::string_view text, char* out, size_t size) {
-  std::snprintf(out, size, "%.*s", static_cast<int>(text.size() < 64 ? text.size() : 64),
+  std::snprintf(out, size, "%.*s",
+                static_cast<int>(text.size() < 64 ? text.size() : 64),
                 text.data());
 }
 
@@ -146,9 +147,8 @@ struct Integer : IntegerRange<T> {
   using In = std::conditional_t<type == DUCKDB_TYPE_HUGEINT, duckdb_hugeint, C>;
   static __int128 Wide(const In& in) {
     if constexpr (type == DUCKDB_TYPE_HUGEINT) {
-      return static_cast<__int128>(static_cast<unsigned __int128>(in.upper)
-                                       << 64 |
-                                   in.lower);
+      const unsigned __int128 upper = static_cast<uint64_t>(in.upper);
+      return static_cast<__int128>(upper << 64 | in.lower);
     } else {
       return in;
     }
@@ -464,16 +464,22 @@ size_t ReadRow(const Column* columns, idx_t row, V& values,
   return refused;
 }
 
+// The text of row's value in column, of parameter type P, and what P takes.
+template <typename P>
+void Describe(const Column& column, idx_t row, const char** range, char* value,
+              size_t size) {
+  P::Text(static_cast<const typename P::In*>(column.data)[row], value, size);
+  *range = P::kRange;
+}
+
 // The error for argument i (from 0) of row, of parameter types P.
 template <auto f, typename... P, size_t... I>
 void Refuse(duckdb_function_info info, const char* name, size_t i,
             const Column* columns, idx_t row, std::index_sequence<I...>) {
   const char* range = "";
   char value[80] = "";
-  ((void)(I == i && (P::Text(static_cast<const typename P::In*>(
-                                  columns[I].data)[row],
-                              value, sizeof value),
-                      range = P::kRange, true)),
+  ((I == i ? Describe<P>(columns[I], row, &range, value, sizeof value)
+           : void()),
    ...);
   char message[256];
   Hooks<f>::Refused(message, sizeof message, name, i + 1, range, value);
@@ -494,8 +500,8 @@ template <auto f, typename... P>
 void Compute(duckdb_function_info info, duckdb_data_chunk input,
              duckdb_vector output) {
   constexpr size_t kGiven = sizeof...(P);
-  const auto& extra =
-      *static_cast<const Extra<f>*>(duckdb_scalar_function_get_extra_info(info));
+  const auto& extra = *static_cast<const Extra<f>*>(
+      duckdb_scalar_function_get_extra_info(info));
   const idx_t rows = duckdb_data_chunk_get_size(input);
   std::array<Column, kGiven> columns{};
   for (size_t i = 0; i < kGiven; ++i) {
@@ -603,9 +609,8 @@ bool Declare(duckdb_scalar_function_set set, const char* name,
       !ReadDefaults<decltype(f)>(extra.defaults, required, defaults)) {
     return false;
   }
-  AddCounts<f, required, blob>(set, extra,
-                               std::make_index_sequence<kArguments + 1 -
-                                                        required>());
+  AddCounts<f, required, blob>(
+      set, extra, std::make_index_sequence<kArguments + 1 - required>());
   return true;
 }
 
