@@ -10,8 +10,8 @@
 #   library  libjson_array_sort.so in the host engine's UDF directory,
 #            ZELVORA_UDF_DIR
 #   sqlite   the SQLite extension in ZELVORA_SQLITE_DIR
-# The adapters add postgresql, mariadb and duckdb, which the default install
-# leaves out.
+# The engines' modules add postgresql, mariadb and duckdb, which the default
+# install leaves out.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
