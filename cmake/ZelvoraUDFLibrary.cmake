@@ -24,6 +24,10 @@ set_property(GLOBAL PROPERTY ZELVORA_UDF_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set_property(GLOBAL PROPERTY ZELVORA_UDF_CHECK
              ${CMAKE_CURRENT_LIST_DIR}/ZelvoraUDFCheckFunctions.cmake)
 set(ZELVORA_UDF_ENGINES sqlite postgresql mariadb duckdb)
+# zelvora_add_udf_tests(), which runs a UDF's case files in every engine.
+include(${CMAKE_CURRENT_LIST_DIR}/ZelvoraUDFTests.cmake)
+# zelvora_udf_postgresql_extension(), which comes before zelvora_add_udf().
+include(${CMAKE_CURRENT_LIST_DIR}/ZelvoraUDF_postgresql.cmake)
 
 # The pool's bodies, which a module needs as the host of its calls: in the
 # source tree under host/, in an installed SDK under src/ beside this file.
@@ -122,6 +126,7 @@ function(zelvora_add_udf name)
   if(NOT arg_VERSION)
     set(arg_VERSION 1.0.0)
   endif()
+  set_property(GLOBAL PROPERTY ZELVORA_UDF_${name}_VERSION ${arg_VERSION})
   _zelvora_udf_arguments(${name} "${arg_FUNCTIONS}" "${arg_ARGUMENTS}")
   _zelvora_udf_describe(${name} "${arg_FUNCTIONS}" "${arg_SOURCES}" ${objects})
   get_property(cmake_dir GLOBAL PROPERTY ZELVORA_UDF_CMAKE_DIR)

@@ -1,11 +1,17 @@
 # Run by zelvora_add_udf() for a PostgreSQL extension:
-#   cmake -DNAME=<name> -DSIGNATURES=<name>.signatures -DOUTPUT=<file>
-#         -P ZelvoraUDFPostgreSQLScript.cmake
+#   cmake -DNAME=<name> -DSIGNATURES=<name>.signatures
+#         -DARGUMENTS=<name>.arguments -DSYMBOLS=<f[:jsonb]=symbol|...>
+#         -DAPPEND=<file|...> -DOUTPUT=<file> -P ZelvoraUDFPostgreSQLScript.cmake
 # Writes the extension's install script: a CREATE FUNCTION for each line of
 # SIGNATURES (ZelvoraUDFSignatures.cmake), of the SQL types that the binding
 # reads and writes (udf/engines/postgresql.h), under the function's C name,
 # quoted so that it stays the C name even where it is one of the grammar's
-# words (trim).
+# words (trim). The function's ARGUMENTS (its own for postgresql, else its
+# list) give the arguments' names and DEFAULTs, and for an argument of
+# family json two more forms: each such argument json, then jsonb. The
+# functions call zelvora_pg_<function>, or the first of SYMBOLS for the
+# function (its first :jsonb one in the jsonb form). The files of APPEND
+# follow.
 cmake_minimum_required(VERSION 3.16)
 
 # The SQL type of each kind, as an argument and as a result: an int32
@@ -26,20 +32,111 @@ set(result_bool boolean)
 set(result_date date)
 set(result_timestamp timestamptz)
 
+# A default's text (values.h) as an SQL constant of its kind; a timestamp's
+# is UTC, whatever the session's time zone.
+function(sql_default kind text variable)
+  if(kind MATCHES "^(int32|int64|double)$")
+    set(sql "${text}")
+  elseif(kind STREQUAL "bool")
+    if(text MATCHES "^(1|true)$")
+      set(sql true)
+    else()
+      set(sql false)
+    endif()
+  else()
+    string(REPLACE "'" "''" sql "${text}")
+    set(sql "'${sql}'")
+    if(kind STREQUAL "timestamp")
+      set(sql "(${sql}::timestamp AT TIME ZONE 'UTC')")
+    endif()
+  endif()
+  set(${variable} "${sql}" PARENT_SCOPE)
+endfunction()
+
 file(STRINGS ${SIGNATURES} lines)
+set(argument_lines "")
+if(EXISTS "${ARGUMENTS}")
+  file(STRINGS ${ARGUMENTS} argument_lines)
+endif()
+string(REPLACE "|" ";" symbols "${SYMBOLS}")
 string(CONCAT sql "-- The functions of the extension ${NAME}, as their C++ types read.\n"
         "\\echo Use \"CREATE EXTENSION ${NAME}\" to load this file. \\quit\n")
 foreach(line IN LISTS lines)
   string(REPLACE "\t" ";" fields "${line}")
   list(POP_FRONT fields function result)
-  set(arguments "")
-  foreach(kind IN LISTS fields)
-    list(APPEND arguments "${argument_${kind}}")
+  # The function's ARGUMENTS: those for postgresql, else its own.
+  set(entries "")
+  foreach(argument_line IN LISTS argument_lines)
+    string(REPLACE "\t" ";" items "${argument_line}")
+    list(POP_FRONT items key)
+    if(key STREQUAL function AND "${entries}" STREQUAL "")
+      set(entries "${items}")
+    elseif(key MATCHES "^${function}@(.*)$")
+      string(REPLACE "," ";" engines "${CMAKE_MATCH_1}")
+      if(postgresql IN_LIST engines)
+        set(entries "${items}")
+        break()
+      endif()
+    endif()
   endforeach()
-  list(JOIN arguments ", " arguments)
-  string(APPEND sql "\nCREATE FUNCTION \"${function}\"(${arguments})\n"
-         "  RETURNS ${result_${result}}\n"
-         "  AS 'MODULE_PATHNAME', 'zelvora_pg_${function}'\n"
-         "  LANGUAGE C IMMUTABLE STRICT PARALLEL SAFE;\n")
+  set(symbol zelvora_pg_${function})
+  set(jsonb_symbol "")
+  foreach(entry IN LISTS symbols)
+    if(entry MATCHES "^${function}=(.*)$" AND symbol STREQUAL "zelvora_pg_${function}")
+      set(symbol ${CMAKE_MATCH_1})
+    elseif(entry MATCHES "^${function}:jsonb=(.*)$" AND jsonb_symbol STREQUAL "")
+      set(jsonb_symbol ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  if(jsonb_symbol STREQUAL "")
+    set(jsonb_symbol ${symbol})
+  endif()
+  # The forms: text, and with a json argument json and jsonb.
+  set(forms text)
+  foreach(entry IN LISTS entries)
+    if(entry MATCHES "^[^:=]+:[^=]*json")
+      set(forms text json jsonb)
+    endif()
+  endforeach()
+  foreach(form IN LISTS forms)
+    set(arguments "")
+    set(position 0)
+    foreach(kind IN LISTS fields)
+      set(type "${argument_${kind}}")
+      set(argument "${type}")
+      if(entries)
+        list(GET entries ${position} entry)
+        string(REGEX MATCH "^([^:=]+)(:([^=]*))?(=(.*))?$" ignored "${entry}")
+        set(argument_name ${CMAKE_MATCH_1})
+        set(families "${CMAKE_MATCH_3}")
+        set(has_default "${CMAKE_MATCH_4}")
+        set(default "${CMAKE_MATCH_5}")
+        if(families MATCHES "json" AND NOT form STREQUAL "text")
+          set(type ${form})
+        endif()
+        set(argument "\"${argument_name}\" ${type}")
+        if(has_default)
+          sql_default(${kind} "${default}" constant)
+          string(APPEND argument " DEFAULT ${constant}")
+        endif()
+      endif()
+      list(APPEND arguments "${argument}")
+      math(EXPR position "${position} + 1")
+    endforeach()
+    list(JOIN arguments ", " arguments)
+    set(form_symbol ${symbol})
+    if(form STREQUAL "jsonb")
+      set(form_symbol ${jsonb_symbol})
+    endif()
+    string(APPEND sql "\nCREATE FUNCTION \"${function}\"(${arguments})\n"
+           "  RETURNS ${result_${result}}\n"
+           "  AS 'MODULE_PATHNAME', '${form_symbol}'\n"
+           "  LANGUAGE C IMMUTABLE STRICT PARALLEL SAFE;\n")
+  endforeach()
+endforeach()
+string(REPLACE "|" ";" append "${APPEND}")
+foreach(file IN LISTS append)
+  file(READ ${file} text)
+  string(APPEND sql "\n${text}")
 endforeach()
 file(WRITE ${OUTPUT} "${sql}")

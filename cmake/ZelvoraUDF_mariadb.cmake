@@ -88,6 +88,8 @@ function(zelvora_udf_mariadb_module name functions version)
     string(APPEND names ",${function}=${sql_name}")
     list(APPEND exports ${sql_name} ${sql_name}_init ${sql_name}_deinit)
   endforeach()
+  # For zelvora_add_udf_tests(), which calls each function by its SQL name.
+  set_property(GLOBAL PROPERTY ZELVORA_UDF_${name}_MARIADB_NAMES "${names}")
   set(glue ${dir}/${module}.cc)
   set(script ${dir}/${module}.sql)
   add_custom_command(OUTPUT ${glue} ${script}

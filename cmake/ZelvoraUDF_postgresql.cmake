@@ -5,12 +5,59 @@
 #                           symbols bound when the server loads it
 #   <name>.control          the extension at version <version>
 #   <name>--<version>.sql   a CREATE FUNCTION per UDF, written at build time
-#                           from <name>.signatures
+#                           from <name>.signatures and the ARGUMENTS of
+#                           zelvora_add_udf(): the SQL names, a DEFAULT for
+#                           each argument that has one, and for an argument
+#                           of family json a form of json and one of jsonb
 # in <dir>/postgresql (<dir>: the global property ZELVORA_UDF_<name>_DIR),
 # installed by `cmake --install BUILD --component postgresql` into the
 # server's pkglibdir and sharedir/extension; the default install leaves them
 # out. pg_config (PG_CONFIG, else found on the PATH) names the server; without
 # its headers the extension is skipped with a message.
+
+# zelvora_udf_postgresql_extension(<name> [VERSION <version>]
+#     [COMMENT <text>] [SYMBOLS <function>[:jsonb]=<symbol>...]
+#     [APPEND <file>...] [SCRIPTS <file>...] [HOOKS <header>...]
+#     [SOURCES <source>...])
+# called before zelvora_add_udf(<name> ... ENGINES postgresql), gives the
+# extension what its functions' types do not say:
+#   VERSION  the extension's version, when it is not zelvora_add_udf()'s
+#   COMMENT  the control file's comment
+#   SYMBOLS  more names of a function's V1 function, for the scripts that
+#            name them; the first for a function (and the first :jsonb one,
+#            for its jsonb form) is what the generated script names
+#   APPEND   SQL put at the end of the generated script
+#   SCRIPTS  the scripts of other versions and the updates between them,
+#            installed beside it
+#   HOOKS    headers that the module's unit includes after the binding's
+#            (a Hooks<f> of udf/engines/postgresql.h), and SOURCES the
+#            sources compiled into the module with them
+function(zelvora_udf_postgresql_extension name)
+  if(TARGET ${name})
+    message(FATAL_ERROR "zelvora_udf_postgresql_extension(${name}) comes "
+                        "before zelvora_add_udf(${name})")
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION;COMMENT"
+                        "SYMBOLS;APPEND;SCRIPTS;HOOKS;SOURCES")
+  foreach(part APPEND SCRIPTS HOOKS SOURCES)
+    set(paths "")
+    foreach(file IN LISTS arg_${part})
+      get_filename_component(file ${file} ABSOLUTE)
+      list(APPEND paths ${file})
+    endforeach()
+    set(arg_${part} "${paths}")
+  endforeach()
+  foreach(symbol IN LISTS arg_SYMBOLS)
+    if(NOT symbol MATCHES "^[A-Za-z_][A-Za-z0-9_]*(:jsonb)?=[A-Za-z_][A-Za-z0-9_]*$")
+      message(FATAL_ERROR "zelvora_udf_postgresql_extension(${name}): SYMBOLS "
+                          "'${symbol}' is not FUNCTION[:jsonb]=SYMBOL")
+    endif()
+  endforeach()
+  foreach(part VERSION COMMENT SYMBOLS APPEND SCRIPTS HOOKS SOURCES)
+    set_property(GLOBAL PROPERTY ZELVORA_UDF_${name}_PG_${part}
+                 "${arg_${part}}")
+  endforeach()
+endfunction()
 
 # The script that writes the extension's SQL, beside this file.
 set_property(GLOBAL PROPERTY ZELVORA_UDF_POSTGRESQL_SCRIPT
@@ -60,6 +107,15 @@ function(zelvora_udf_postgresql_module name functions version)
   foreach(var INCLUDEDIR_SERVER PKGLIBDIR SHAREDIR)
     get_property(${var} GLOBAL PROPERTY ZELVORA_UDF_PG_${var})
   endforeach()
+  foreach(part VERSION COMMENT SYMBOLS APPEND SCRIPTS HOOKS SOURCES)
+    get_property(pg_${part} GLOBAL PROPERTY ZELVORA_UDF_${name}_PG_${part})
+  endforeach()
+  if(pg_VERSION)
+    set(version ${pg_VERSION})
+  endif()
+  if(NOT pg_COMMENT)
+    set(pg_COMMENT "${name}: UDFs built with the zelvora UDF SDK")
+  endif()
   get_property(udf_dir GLOBAL PROPERTY ZELVORA_UDF_${name}_DIR)
   get_property(script GLOBAL PROPERTY ZELVORA_UDF_POSTGRESQL_SCRIPT)
   # A folder of its own, so that <name>.so meets no other engine's file.
@@ -67,32 +123,65 @@ function(zelvora_udf_postgresql_module name functions version)
 
   string(CONCAT glue "// The PostgreSQL module of ${name}, written by zelvora_add_udf().\n"
            "#include \"${name}_functions.h\"\n"
-           "#include \"udf/engines/postgresql.h\"\n\n"
-           "ZELVORA_POSTGRESQL_MODULE()\n")
+           "#include \"udf/engines/postgresql.h\"\n")
+  foreach(hook IN LISTS pg_HOOKS)
+    string(APPEND glue "#include \"${hook}\"\n")
+  endforeach()
+  string(APPEND glue "\nZELVORA_POSTGRESQL_MODULE()\n")
   set(exports Pg_magic_func)
   foreach(function IN LISTS functions)
-    string(APPEND glue "ZELVORA_POSTGRESQL_FUNCTION(${function})\n")
+    zelvora_udf_arguments_of(${name} ${function} postgresql entries)
+    set(names "")
+    foreach(entry IN LISTS entries)
+      zelvora_udf_argument("${entry}" argument families default has_default)
+      list(APPEND names "\"${argument}\"")
+    endforeach()
+    if(names)
+      list(JOIN names ", " names)
+      string(APPEND glue "ZELVORA_POSTGRESQL_FUNCTION_NAMED(${function}, ${names})\n")
+    else()
+      string(APPEND glue "ZELVORA_POSTGRESQL_FUNCTION(${function})\n")
+    endif()
     list(APPEND exports pg_finfo_zelvora_pg_${function} zelvora_pg_${function})
   endforeach()
+  foreach(entry IN LISTS pg_SYMBOLS)
+    string(REGEX REPLACE "^([^:=]+).*=(.*)$" "\\1;\\2" pair "${entry}")
+    list(GET pair 0 function)
+    list(GET pair 1 symbol)
+    if(NOT function IN_LIST functions)
+      message(FATAL_ERROR "zelvora_udf_postgresql_extension(${name}): SYMBOLS "
+                          "names ${function}, which is not in FUNCTIONS")
+    endif()
+    if(NOT symbol IN_LIST exports)
+      string(APPEND glue "ZELVORA_POSTGRESQL_ALIAS(${symbol}, ${function})\n")
+      list(APPEND exports pg_finfo_${symbol} ${symbol})
+    endif()
+  endforeach()
   file(GENERATE OUTPUT ${dir}/${name}_postgresql.cc CONTENT "${glue}")
+  string(REPLACE "'" "''" comment "${pg_COMMENT}")
   string(CONCAT control
-    "# ${name}: UDFs built with the zelvora UDF SDK\n"
-    "comment = '${name}: UDFs built with the zelvora UDF SDK'\n"
+    "# ${name} extension\n"
+    "comment = '${comment}'\n"
     "default_version = '${version}'\n"
     "module_pathname = '$libdir/${name}'\n"
     "relocatable = true\n")
   file(GENERATE OUTPUT ${dir}/${name}.control CONTENT "${control}")
   set(sql ${dir}/${name}--${version}.sql)
+  string(REPLACE ";" "|" symbols "${pg_SYMBOLS}")
+  string(REPLACE ";" "|" append "${pg_APPEND}")
   add_custom_command(OUTPUT ${sql}
     COMMAND ${CMAKE_COMMAND} -DNAME=${name}
-            -DSIGNATURES=${udf_dir}/${name}.signatures -DOUTPUT=${sql}
+            -DSIGNATURES=${udf_dir}/${name}.signatures
+            -DARGUMENTS=${udf_dir}/${name}.arguments
+            -DSYMBOLS=${symbols} -DAPPEND=${append} -DOUTPUT=${sql}
             -P ${script}
-    DEPENDS ${udf_dir}/${name}.signatures ${script}
+    DEPENDS ${udf_dir}/${name}.signatures ${udf_dir}/${name}.arguments
+            ${script} ${pg_APPEND}
     COMMENT "Writing the PostgreSQL script of ${name}"
     VERBATIM)
 
   zelvora_udf_add_module(${name}_postgresql ${name}
-    SOURCES ${dir}/${name}_postgresql.cc ${sql}
+    SOURCES ${dir}/${name}_postgresql.cc ${sql} ${pg_SOURCES}
     EXPORTS ${exports})
   target_include_directories(${name}_postgresql SYSTEM PRIVATE
     ${INCLUDEDIR_SERVER})
@@ -102,7 +191,7 @@ function(zelvora_udf_postgresql_module name functions version)
 
   install(TARGETS ${name}_postgresql LIBRARY DESTINATION ${PKGLIBDIR}
           COMPONENT postgresql EXCLUDE_FROM_ALL)
-  install(FILES ${dir}/${name}.control ${sql}
+  install(FILES ${dir}/${name}.control ${sql} ${pg_SCRIPTS}
           DESTINATION ${SHAREDIR}/extension
           COMPONENT postgresql EXCLUDE_FROM_ALL)
 endfunction()

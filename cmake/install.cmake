@@ -47,6 +47,14 @@ install(FILES ${PROJECT_BINARY_DIR}/ZelvoraUDFConfig.cmake
 # bodies, which a module needs as the host of its calls.
 install(FILES host/mem_pool.cc
         DESTINATION ${ZELVORA_CMAKE_DIR}/src COMPONENT sdk)
+# What zelvora_add_udf_tests() runs: the case runner and the DuckDB client,
+# which an author's build compiles, and the scripts that start the engines.
+install(FILES cmake/engines/udf_cases.cc cmake/engines/duckdb_sqltest.cc
+              cmake/engines/postgresql_server.sh cmake/engines/mariadb_server.sh
+              cmake/engines/server_logs.sh
+        DESTINATION ${ZELVORA_CMAKE_DIR}/engines COMPONENT sdk)
+install(PROGRAMS cmake/engines/run_cases.sh
+        DESTINATION ${ZELVORA_CMAKE_DIR}/engines COMPONENT sdk)
 
 # For DuckDB extensions: the footer writer, which an author's build compiles
 # as a host tool, and DuckDB's C extension API headers (MIT-licensed, which

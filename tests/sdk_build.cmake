@@ -4,7 +4,9 @@
 # compiler CXX of the caller. Then either
 #   LIBRARY=<file> EXPORTS=<name;...> [MODULES=<file;...>]  the build
 #       succeeds, the library WORK/build/<file> exports the EXPORTS and
-#       nothing else, and each engine module of MODULES is built; or
+#       nothing else, each engine module of MODULES is built, and each
+#       ctest test of CASES=<test;...> (zelvora_add_udf_tests) passes,
+#       none skipped; or
 #   REFUSED=<target:message|...>  each target's build fails with the message
 #       "zelvora_add_udf(<target>): <message>:", and fails again when run a
 #       second time (no library is left to look up to date).
@@ -33,6 +35,15 @@ if(NOT REFUSED)
   foreach(module IN LISTS MODULES)
     if(NOT EXISTS ${WORK}/build/${module})
       message(FATAL_ERROR "the build made no ${module}:\n${out}")
+    endif()
+  endforeach()
+  get_filename_component(bin ${CMAKE_COMMAND} DIRECTORY)
+  foreach(test IN LISTS CASES)
+    execute_process(COMMAND ${bin}/ctest -R "^${test}$" --output-on-failure
+      WORKING_DIRECTORY ${WORK}/build
+      RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT rc EQUAL 0 OR NOT out MATCHES "${test} \\.+ +Passed")
+      message(FATAL_ERROR "${test} did not pass (${rc}):\n${out}")
     endif()
   endforeach()
   return()

@@ -114,8 +114,8 @@ def unpin():
 
 @contextlib.contextmanager
 def server(helpers, cpu, options, ready, env):
-    """A server that start_server of the tests' helpers (tests/ENGINE/
-    server.sh) starts, pinned to cpu, with options; gives ready as the shell
+    """A server that start_server of the tests' helpers (cmake/engines/
+    ENGINE_server.sh) starts, pinned to cpu, with options; gives ready as the shell
     reads it there (where the server listens). The helpers' exit trap stops
     the server when the block ends."""
     script = ("source %s\nstart_server bench %s -- %s\necho %s\n"

@@ -60,7 +60,7 @@ def started(build, data, cpu):
     module = os.path.join(build, "tests", "engines", "mariadb", MODULE_FILE) \
         if SDK_MODULE else os.path.join(build, "adapters", "mariadb",
                                         MODULE_FILE)
-    with driver.server("tests/mariadb/server.sh", cpu, OPTIONS, '"$mdb_tmp"',
+    with driver.server("cmake/engines/mariadb_server.sh", cpu, OPTIONS, '"$mdb_tmp"',
                        {"MARIADB_MODULE": module}) as tmp:
         yield Server(tmp, cpu)
 

@@ -52,8 +52,8 @@ PARTS = [
     ("UDF", ("json_array_sort", "simdjson::", "zelvora::internal::")),
     ("jsonb read", ("AddJsonbPairs", "StringField", "PutContainer",
                     "PutString", "JsonbText")),
-    ("adapter", ("SortJson", "SortToText", "SortJsonbToText", "NewText",
-                 "Utf8Argument", "Utf8Text", "json_array_sort_text",
+    ("adapter", ("SortInPlace", "zelvora::udf::postgresql::",
+                 "zelvora_pg_json_array_sort", "json_array_sort_text",
                  "json_array_sort_jsonb", "ByteMemoryPool", "MemoryChunk")),
 ]
 REST = "rest of the query"
@@ -69,7 +69,7 @@ def started(build, data, cpu):
     pg_config = driver.cache_value(build, "PG_CONFIG")
     bindir = subprocess.run([pg_config, "--bindir"], check=True,
                             capture_output=True, text=True).stdout.strip()
-    with driver.server("tests/postgresql/server.sh", cpu, SETTINGS,
+    with driver.server("cmake/engines/postgresql_server.sh", cpu, SETTINGS,
                        '"$pg_tmp/bench"', {"PG_BINDIR": bindir}) as socket_dir:
         yield Server(socket_dir, cpu)
 

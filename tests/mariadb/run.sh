@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one suite of the MariaDB module's SQL tests (t/NAME.test, with its
 # output expected in r/NAME.result) through mysqltest, on servers that it
-# starts for the run (server.sh) and stops at the end:
+# starts for the run (cmake/engines/mariadb_server.sh) and stops at the end:
 #
 #   regress         one server: every argument, charsets, a 100 MB document,
 #                   sessions at once, generated rows whose answers are those
@@ -22,7 +22,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 suite=$1
-source "$here/server.sh"
+source "$here/../../cmake/engines/mariadb_server.sh"
 source "$here/../support/workload_answers.sh"
 mkdir -p "$WORK/$suite"
 

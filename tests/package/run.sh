@@ -11,7 +11,7 @@
 #     library, and sqlite3 with the installed extension;
 #   - creates the extension on a PostgreSQL server and registers the
 #     function with the packaged statement on a MariaDB server, servers that
-#     it starts (tests/postgresql/server.sh, tests/mariadb/server.sh);
+#     it starts (cmake/engines/postgresql_server.sh, cmake/engines/mariadb_server.sh);
 #   - installs a higher version of the PostgreSQL package over it: a view
 #     on extension version 1.0 answers in a new session, and again after
 #     ALTER EXTENSION json_array_sort UPDATE, where the bigint form answers;
@@ -159,9 +159,11 @@ grep -qx 'ZelvoraUDF_DIR:PATH=/usr/share/cmake/ZelvoraUDF' "$WORK/trim/build/CMa
   [ "$(realpath "$include")" = /usr/include/zelvora ] ||
     fail "pkg-config gives the include folder '$include'"
   echo '{ global: trim; local: *; };' >trim.map
+  # trim's signature in the library, for the host (docs/sdk.md).
+  printf '#include "trim.cc"\n#include "udf/bindings/signature.h"\nZELVORA_UDF_DESCRIBE(trim)\n' >trim_udf.cc
   # shellcheck disable=SC2046
   g++ -std=c++17 -O2 -fPIC -fvisibility=hidden $(pkg-config --cflags zelvora-udf) \
-    -shared trim.cc -o libtrim.so -Wl,--version-script=trim.map -Wl,-z,defs
+    -shared trim_udf.cc -o libtrim.so -Wl,--version-script=trim.map -Wl,-z,defs
 )
 for lib in "$WORK/trim/build/libtrim.so" "$WORK/trim/libtrim.so"; do
   [ "$(nm -D --defined-only "$lib" | awk '{print $NF}')" = trim ] ||
@@ -191,7 +193,7 @@ check sqlite3 "$(sqlite3 :memory: '.load /usr/lib/sqlite3/json_array_sort_sqlite
   "SELECT json_array_sort(readfile('$sample'), 'customer', 'item', -1, 0);")"
 
 (
-  source "$src/tests/postgresql/server.sh"
+  source "$src/cmake/engines/postgresql_server.sh"
   start_server main
   # sql DATABASE: a new session, the sample as :'doc'.
   sql() {
@@ -242,7 +244,7 @@ EOF
 
 (
   unset MARIADB_MODULE
-  source "$src/tests/mariadb/server.sh"
+  source "$src/cmake/engines/mariadb_server.sh"
   start_server main
   mdb_client main </usr/share/mariadb-plugin-json-array-sort/json_array_sort.sql
   check "MariaDB" "$(mdb_client main -N -e "SELECT CONVERT(json_array_sort(

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one suite of the PostgreSQL extension's SQL tests (sql/NAME.sql, with
 # its output expected in expected/NAME.out) through pg_regress, on servers
-# that it starts for the run (server.sh) and stops at the end:
+# that it starts for the run (cmake/engines/postgresql_server.sh) and stops at the end:
 #
 #   regress         one server: the suite's files, generated rows included,
 #                   whose answers are those of libjson_array_sort.so
@@ -21,7 +21,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 suite=$1
-source "$here/server.sh"
+source "$here/../../cmake/engines/postgresql_server.sh"
 source "$here/../support/workload_answers.sh"
 
 # Runs the named tests of sql/ with pg_regress on the first server; on a

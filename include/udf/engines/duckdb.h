@@ -454,7 +454,8 @@ struct Extra {
 // 0, or the position (from 1) of the first one that its SDK type cannot
 // hold.
 template <typename... P, typename V, size_t... I>
-size_t ReadRow(const Column* columns, idx_t row, V& values,
+size_t ReadRow([[maybe_unused]] const Column* columns,
+               [[maybe_unused]] idx_t row, [[maybe_unused]] V& values,
                std::index_sequence<I...>) {
   size_t refused = 0;
   (void)((P::Read(static_cast<const typename P::In*>(columns[I].data)[row],
@@ -474,8 +475,9 @@ void Describe(const Column& column, idx_t row, const char** range, char* value,
 
 // The error for argument i (from 0) of row, of parameter types P.
 template <auto f, typename... P, size_t... I>
-void Refuse(duckdb_function_info info, const char* name, size_t i,
-            const Column* columns, idx_t row, std::index_sequence<I...>) {
+void Refuse(duckdb_function_info info, const char* name,
+            [[maybe_unused]] size_t i, [[maybe_unused]] const Column* columns,
+            [[maybe_unused]] idx_t row, std::index_sequence<I...>) {
   const char* range = "";
   char value[80] = "";
   ((I == i ? Describe<P>(columns[I], row, &range, value, sizeof value)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the SQL tests of the example UDFs' MariaDB modules (t/NAME.test, with
 # its output expected in r/NAME.result) through mysqltest, on one server
-# that it starts for the run (tests/mariadb/server.sh), with each module in
+# that it starts for the run (cmake/engines/mariadb_server.sh), with each module in
 # its plugin directory and each module's script run. trim's answers are
 # compared with those of libtrim.so, called by the reference host, on the
 # inputs of trim_inputs (one a line, written as printf %b reads them).
@@ -17,7 +17,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export MARIADB_UDF_MODULES=$MODULES
-source "$here/../../mariadb/server.sh"
+source "$here/../../../cmake/engines/mariadb_server.sh"
 mkdir -p "$WORK"
 
 start_server main

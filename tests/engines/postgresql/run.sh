@@ -2,7 +2,7 @@
 # Tests the extensions that zelvora_add_udf() builds for the example UDFs
 # (trim, numbers, dates) and for edge_results.cc with pg_regress
 # (sql/NAME.sql, its output expected in expected/NAME.out), on a server
-# started for the run (tests/postgresql/server.sh):
+# started for the run (cmake/engines/postgresql_server.sh):
 #
 #   types     each SQL type as argument and result, NULLs, the catalog
 #   errors    values the UDFs' types cannot hold, results PostgreSQL cannot
@@ -10,6 +10,8 @@
 #   trim      trim's answers equal those of libtrim.so in the reference host
 #   encoding  text in a LATIN1 database
 #   parallel  the functions in parallel workers
+#   arguments ARGUMENTS: names, defaults, json and jsonb forms; an int32_t
+#             declared integer or smallint by a script of the author's
 #
 # After the run, the server's log may show no backend that crashed.
 #
@@ -22,7 +24,7 @@
 # The extensions must be installed in the server's directories.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../postgresql/server.sh"
+source "$here/../../../cmake/engines/postgresql_server.sh"
 
 start_server examples
 # Lines of white space and text, and trim's answer for each from the host.
@@ -40,7 +42,8 @@ if ! "$PG_REGRESS" --bindir="$PG_BINDIR" --inputdir="$here" \
   --outputdir="$WORK" --host="$pg_tmp/examples" --port=5432 \
   --user=postgres --dbname=zelvora_examples --encoding=UTF8 --no-locale \
   --load-extension=trim --load-extension=numbers --load-extension=dates \
-  --load-extension=edge_results types errors trim encoding parallel; then
+  --load-extension=edge_results types errors trim encoding parallel \
+  arguments; then
   cat "$WORK/regression.diffs" 2>/dev/null || true
   status=1
 fi

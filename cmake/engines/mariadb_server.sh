@@ -1,18 +1,22 @@
 # MariaDB servers for one run, started from a temporary directory and
-# stopped when the script exits, also on failure. Sourced by run.sh and
-# bench/engines/mariadb.py; MARIADB_MODULE names json_array_sort_mariadb.so.
+# stopped when the script exits, also on failure. Sourced by the tests'
+# run.sh, the case runner (run_cases.sh, which the SDK installs beside it)
+# and bench/engines/mariadb.py; MARIADB_MODULE names the module,
+# json_array_sort_mariadb.so unless MARIADB_FUNCTIONS names a script of the
+# CREATE FUNCTION statements of another.
 #
 # Each server runs as the user mysql when the script runs as root (MariaDB
 # refuses root), with its own data directory, a Unix socket $mdb_tmp/NAME/sock,
 # a free TCP port on 127.0.0.1 (mdb_port NAME), its own tmpdir, a plugin
 # directory that holds a copy of the module (and of Spider's), and the
-# function registered: CREATE FUNCTION json_array_sort ... SONAME. Without
+# functions registered: those of MARIADB_FUNCTIONS, or CREATE FUNCTION
+# json_array_sort ... SONAME. Without
 # MARIADB_MODULE, a server has the system's plugin directory, where a
 # package installed the module, and the function is not registered.
 # MARIADB_UDF_MODULES, a list of modules of zelvora_add_udf(), adds them to
 # the plugin directory; their functions are the caller's to register.
 
-source "$(dirname "${BASH_SOURCE[0]}")/../support/server_logs.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/server_logs.sh"
 
 mdb_tmp=$(mktemp -d "${TMPDIR:-/tmp}/json_array_sort_mdb.XXXXXX")
 chmod 755 "$mdb_tmp"
@@ -67,12 +71,9 @@ start_server() {
   local system_plugins=${MARIADB_SYSTEM_PLUGIN_DIR:-/usr/lib/mysql/plugin}
   local plugins=$system_plugins
   shift
-  while [ $# -gt 0 ] && [ "$1" != -- ]; do
-    wrapper+=("$1")
-    shift
-  done
-  [ $# -eq 0 ] || shift
-  options=("$@")
+  split_wrapper "$@"
+  wrapper=("${server_wrapper[@]}")
+  options=("${server_options[@]}")
   mkdir -p "$dir/tmp"
   if [ -n "${MARIADB_MODULE:-}${MARIADB_UDF_MODULES:-}" ]; then
     plugins=$dir/plugin
@@ -111,8 +112,12 @@ start_server() {
     sleep 0.1
   done
   mdb_client "$name" -e "CREATE DATABASE json_array_sort_test;"
-  [ -z "${MARIADB_MODULE:-}" ] || mdb_client "$name" -e "CREATE FUNCTION
-    json_array_sort RETURNS STRING SONAME '$(basename "$MARIADB_MODULE")';"
+  if [ -n "${MARIADB_FUNCTIONS:-}" ]; then
+    mdb_client "$name" json_array_sort_test <"$MARIADB_FUNCTIONS"
+  elif [ -n "${MARIADB_MODULE:-}" ]; then
+    mdb_client "$name" -e "CREATE FUNCTION
+      json_array_sort RETURNS STRING SONAME '$(basename "$MARIADB_MODULE")';"
+  fi
 }
 
 # Fails when a server's log shows a crash or a failed assertion.

@@ -1,6 +1,7 @@
 # PostgreSQL servers for one run, started from a temporary directory and
-# stopped when the script exits, also on failure. Sourced by run.sh and
-# bench/engines/postgresql.py; PG_BINDIR names the server's programs
+# stopped when the script exits, also on failure. Sourced by the tests'
+# run.sh, the case runner (run_cases.sh, which the SDK installs beside it)
+# and bench/engines/postgresql.py; PG_BINDIR names the server's programs
 # (pg_config --bindir).
 #
 # Each server runs as the user postgres when the script runs as root
@@ -8,7 +9,7 @@
 # socket in its own directory, $pg_tmp/NAME, with port 5432, and on no TCP
 # port.
 
-source "$(dirname "${BASH_SOURCE[0]}")/../support/server_logs.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/server_logs.sh"
 
 pg_tmp=$(mktemp -d "${TMPDIR:-/tmp}/json_array_sort_pg.XXXXXX")
 chmod 755 "$pg_tmp"
@@ -42,12 +43,9 @@ trap 'stop_servers; rm -rf "$pg_tmp"' EXIT
 start_server() {
   local name=$1 dir=$pg_tmp/$1 wrapper=() settings="" setting
   shift
-  while [ $# -gt 0 ] && [ "$1" != -- ]; do
-    wrapper+=("$1")
-    shift
-  done
-  [ $# -eq 0 ] || shift
-  for setting in "$@"; do settings+=" -c $setting"; done
+  split_wrapper "$@"
+  wrapper=("${server_wrapper[@]}")
+  for setting in "${server_options[@]}"; do settings+=" -c $setting"; done
   mkdir "$dir"
   [ "$(id -u)" -ne 0 ] || chown postgres: "$dir"
   as_server_user "$PG_BINDIR/initdb" -D "$dir/data" -U postgres \

@@ -4,8 +4,16 @@
 // if any does.
 //
 //   duckdb_sqltest FILE.test [NAME=VALUE...]
+//   duckdb_sqltest --script FILE.sql [NAME=VALUE...]
 //
-// Each NAME=VALUE is a setting of the database when it is opened.
+// Each NAME=VALUE is a setting of the database when it is opened; without
+// a threads setting the database runs 2 threads, not DuckDB's one a CPU, so
+// that a run takes as long on any machine. With
+// --script, the file's statements (each ending with a ';' at the end of a
+// line) run one after another, whatever fails, as a client shell runs
+// them: each row's first column on a line of its own (NULL as "NULL"), a
+// failed statement as "error at line N: MESSAGE" (N its first line, the
+// message on one line); the case runner (udf_cases.cc) reads that.
 //
 // The records, separated by blank lines ("#" starts a comment line):
 //
@@ -161,16 +169,51 @@ bool Run(duckdb_connection con, const Record& r, const std::string& file) {
   return false;
 }
 
+// Runs each statement of the script; false if it cannot be read.
+bool RunScript(duckdb_connection con, const char* path) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string line, sql;
+  int number = 0, first = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (sql.empty()) first = number;
+    sql += line + "\n";
+    if (line.empty() || line.back() != ';') continue;
+    duckdb_result result;
+    if (duckdb_query(con, sql.c_str(), &result) == DuckDBSuccess) {
+      const idx_t count = duckdb_row_count(&result);
+      for (idx_t row = 0; row < count; ++row) {
+        char* value = duckdb_value_varchar(&result, 0, row);
+        std::cout << (value == nullptr ? "NULL" : value) << "\n";
+        duckdb_free(value);
+      }
+    } else {
+      std::string error = duckdb_result_error(&result);
+      for (char& c : error) c = c == '\n' ? ' ' : c;
+      std::cout << "error at line " << first << ": " << error << "\n";
+    }
+    duckdb_destroy_result(&result);
+    sql.clear();
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool script = argc > 2 && std::string(argv[1]) == "--script";
+  if (script) {
+    --argc;
+    ++argv;
+  }
   if (argc < 2) {
-    std::cerr << "usage: duckdb_sqltest FILE.test [NAME=VALUE...]\n";
+    std::cerr << "usage: duckdb_sqltest [--script] FILE [NAME=VALUE...]\n";
     return 2;
   }
   std::ifstream in(argv[1]);
   std::vector<Record> records;
-  if (!in || !Parse(in, &records)) {
+  if (!in || (!script && !Parse(in, &records))) {
     std::cerr << "duckdb_sqltest: cannot read " << argv[1] << "\n";
     return 2;
   }
@@ -181,7 +224,8 @@ int main(int argc, char** argv) {
   char* error = nullptr;
   bool configured = duckdb_create_config(&config) == DuckDBSuccess &&
                     duckdb_set_config(config, "allow_unsigned_extensions",
-                                      "true") == DuckDBSuccess;
+                                      "true") == DuckDBSuccess &&
+                    duckdb_set_config(config, "threads", "2") == DuckDBSuccess;
   for (int i = 2; i < argc && configured; ++i) {
     const std::string setting = argv[i];
     const size_t eq = setting.find('=');
@@ -200,6 +244,12 @@ int main(int argc, char** argv) {
   if (duckdb_connect(db, &con) != DuckDBSuccess) {
     std::cerr << "duckdb_sqltest: cannot connect\n";
     return 1;
+  }
+  if (script) {
+    const bool read = RunScript(con, argv[1]);
+    duckdb_disconnect(&con);
+    duckdb_close(&db);
+    return read ? 0 : 2;
   }
   int failed = 0;
   for (const Record& r : records) {
