@@ -19,8 +19,9 @@
 #include "udf/engines/duckdb.h"
 
 template <>
-struct zelvora::udf::duckdb::Hooks<&json_array_sort> : DefaultHooks {
-  // Only n, the 4th argument, has values its type cannot hold.
+struct zelvora::udf::duckdb::Hooks<&json_array_sort>
+    : DefaultHooks<&json_array_sort> {
+  // n, the 4th argument, in 1.0.0's words; descending as the binding says.
   static void Refused(char* message, size_t size, const char* name,
                       size_t argument, const char* range, const char* value) {
     if (argument != 4) {
@@ -31,9 +32,8 @@ struct zelvora::udf::duckdb::Hooks<&json_array_sort> : DefaultHooks {
                   value);
   }
 
-  template <typename Values>
   static void OutOfMemory(char* message, size_t size, const char* name,
-                          const Values& values) {
+                          const Arguments& values) {
     std::snprintf(message, size,
                   "%s: out of memory on a document of %" PRIu32 " bytes", name,
                   std::get<0>(values).size_);

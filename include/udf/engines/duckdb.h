@@ -404,31 +404,37 @@ struct TypeOf<Kind::kTimestamp> {
 template <auto f>
 using ResultType = TypeOf<Udf<decltype(f)>::Result::kKind>;
 
-// Hooks<&f>: what a module words its own way for its function f. The
-// default below; a module specializes Hooks<&f>, deriving from
-// DefaultHooks and hiding what it changes, in the header that the CMake
-// variable ZELVORA_DUCKDB_HOOKS_<name> names (zelvora_add_udf includes it
-// in the extension).
+// What the binding does where a module may do otherwise. A module gives its
+// own for a UDF f by specializing Hooks<&f>, derived from DefaultHooks<&f>
+// and hiding the members it replaces, in the header that the CMake variable
+// ZELVORA_DUCKDB_HOOKS_<name> names (the extension includes it after the
+// functions' declarations):
+//
+//   Refused      the error for argument (from 1) of name, whose value
+//                (quoted as text) its type cannot hold; range says what
+//                the argument takes
+//   OutOfMemory  the error for std::bad_alloc in a row of the arguments
+//                values
+template <auto f>
 struct DefaultHooks {
-  // The error for argument (from 1) of name, whose value (value, quoted as
-  // text) its type cannot hold; range says what the argument takes.
+  using Arguments = Values<decltype(f)>;
+
   static void Refused(char* message, size_t size, const char* name,
                       size_t argument, const char* range, const char* value) {
     (void)value;
     std::snprintf(message, size, "%s: argument %zu must be %s", name, argument,
                   range);
   }
-  // The error for std::bad_alloc in a row of the arguments values.
-  template <typename Values>
+
   static void OutOfMemory(char* message, size_t size, const char* name,
-                          const Values& values) {
+                          const Arguments& values) {
     (void)values;
     std::snprintf(message, size, "%s: out of memory", name);
   }
 };
 
 template <auto f>
-struct Hooks : DefaultHooks {};
+struct Hooks : DefaultHooks<f> {};
 
 // One parameter's vector of a chunk: its values and its validity mask (null
 // when every row is valid). DuckDB hands a callback flat vectors.
