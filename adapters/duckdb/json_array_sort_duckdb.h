@@ -1,7 +1,8 @@
-// json_array_sort's own errors in DuckDB, which the DuckDB binding calls
+// What is json_array_sort's own in DuckDB, which the DuckDB binding calls
 // (udf/engines/duckdb.h, Hooks) in the extension json_array_sort that
-// zelvora_add_udf builds: the words of the 1.0.0 extension, which name n
-// and its value, and the size of the document that memory ran out on.
+// zelvora_add_udf builds: the words of the 1.0.0 extension's errors, which
+// name n and its value and the size of the document that memory ran out
+// on, and that its results need no second check of their UTF-8.
 //
 //   json_array_sort: n must be from -2147483648 to 2147483647, not 4294967296
 //   json_array_sort: out of memory on a document of 198000019 bytes
@@ -21,6 +22,11 @@
 template <>
 struct zelvora::udf::duckdb::Hooks<&json_array_sort>
     : DefaultHooks<&json_array_sort> {
+  // A result is no worse formed than the document: a string of the
+  // document that is not UTF-8, an unpaired surrogate's escape included,
+  // rejects the document (tests/cases), so a VARCHAR's result is UTF-8.
+  static constexpr bool kUtf8 = true;
+
   // n, the 4th argument, in 1.0.0's words; descending as the binding says.
   static void Refused(char* message, size_t size, const char* name,
                       size_t argument, const char* range, const char* value) {

@@ -348,9 +348,11 @@ template <>
 struct TypeOf<Kind::kString> {
   static constexpr duckdb_type kResult = DUCKDB_TYPE_VARCHAR;
   static constexpr const char kRange[] = "well-formed UTF-8";
-  static bool Write(duckdb_vector out, idx_t row, const base::StringRef& v) {
+  // A result known to be UTF-8 (utf8) is not checked again.
+  static bool Write(duckdb_vector out, idx_t row, const base::StringRef& v,
+                    bool utf8 = false) {
     const std::string_view bytes(v.data_, v.size_);
-    if (!IsUtf8(bytes)) return false;
+    if (!utf8 && !IsUtf8(bytes)) return false;
     duckdb_vector_assign_string_element_len(out, row, bytes.data(),
                                             bytes.size());
     return true;
@@ -415,9 +417,14 @@ using ResultType = TypeOf<Udf<decltype(f)>::Result::kKind>;
 //                the argument takes
 //   OutOfMemory  the error for std::bad_alloc in a row of the arguments
 //                values
+//   kUtf8        true when f's string result is well-formed UTF-8 whenever
+//                its string arguments are, as a VARCHAR is: the binding then
+//                checks the result only in a form with a BLOB argument
 template <auto f>
 struct DefaultHooks {
   using Arguments = Values<decltype(f)>;
+
+  static constexpr bool kUtf8 = false;
 
   static void Refused(char* message, size_t size, const char* name,
                       size_t argument, const char* range, const char* value) {
@@ -540,7 +547,15 @@ void Compute(duckdb_function_info info, duckdb_data_chunk input,
       }
       typename Udf<decltype(f)>::Result::Value out{};
       Call<f>(&ctx, values, &out);
-      if (!ResultType<f>::Write(output, row, out)) {
+      bool written;
+      if constexpr (Udf<decltype(f)>::Result::kKind == Kind::kString) {
+        constexpr bool kUtf8 =
+            Hooks<f>::kUtf8 && !(std::is_same_v<P, Blob> || ... || false);
+        written = ResultType<f>::Write(output, row, out, kUtf8);
+      } else {
+        written = ResultType<f>::Write(output, row, out);
+      }
+      if (!written) {
         return Fail(info, "%s: the result must be %s", extra.name,
                     ResultType<f>::kRange);
       }
