@@ -12,11 +12,23 @@
 # REPO/v<version>/linux_amd64/, for each of ZELVORA_DUCKDB_VERSIONS; the
 # default install leaves it out.
 #
-# Each function is a DuckDB function of its C name, or of the name in
+# Each function is a DuckDB function set of its C name, or of the name in
 # ZELVORA_DUCKDB_NAME_<function> when that is set: DuckDB's built-in
 # functions (trim, lower, ...) cannot be replaced, and LOAD fails on one.
+# ARGUMENTS gives it a form for each count of arguments from the first with
+# a default on, and a BLOB form to a string argument of the family blob (a
+# VARCHAR takes DuckDB's JSON already, so json adds none); DuckDB shows no
+# parameter names of an extension's function, so the names go unused.
+# ZELVORA_DUCKDB_HOOKS_<name>, a header, is included in the extension after
+# the functions' declarations, for a module's own Hooks (duckdb.h).
 if(NOT DEFINED ZELVORA_DUCKDB_VERSIONS)
-  set(ZELVORA_DUCKDB_VERSIONS "1.4.4;1.5.6" CACHE STRING
+  # Every DuckDB release that loads an extension of C API v1.2.0, each patch
+  # release from the first (1.3.0: 1.2 calls the platform linux_amd64_gcc4)
+  # to the newest that the build knows: INSTALL ... FROM looks only in its
+  # own version's folder.
+  set(ZELVORA_DUCKDB_VERSIONS
+      "1.3.0;1.3.1;1.3.2;1.4.0;1.4.1;1.4.2;1.4.3;1.4.4;1.4.5;1.5.0;1.5.1;1.5.2;1.5.3;1.5.4;1.5.5;1.5.6;2.0.0"
+      CACHE STRING
       "DuckDB versions whose directories the duckdb install component fills")
 endif()
 set(ZELVORA_DUCKDB_PLATFORM linux_amd64 CACHE STRING
@@ -46,22 +58,57 @@ function(_zelvora_udf_duckdb_include variable)
 endfunction()
 
 # _zelvora_udf_duckdb_footer(<variable>): the target of the footer writer,
-# built once per project as a host tool: the tree's own, or one of the
-# source an installed SDK carries.
+# built once per project as a host tool from the source beside this file
+# (src/, in the tree and in an installed SDK).
 function(_zelvora_udf_duckdb_footer variable)
-  if(TARGET duckdb_append_footer)
-    set(${variable} duckdb_append_footer PARENT_SCOPE)
-    return()
-  endif()
   if(NOT TARGET zelvora_duckdb_append_footer)
     get_property(cmake_dir GLOBAL PROPERTY ZELVORA_UDF_CMAKE_DIR)
-    set(source ${cmake_dir}/src/duckdb_append_footer.cc)
-    if(NOT EXISTS ${source})
-      set(source ${cmake_dir}/../adapters/duckdb/append_footer.cc)
-    endif()
-    add_executable(zelvora_duckdb_append_footer ${source})
+    add_executable(zelvora_duckdb_append_footer
+                   ${cmake_dir}/src/duckdb_append_footer.cc)
   endif()
   set(${variable} zelvora_duckdb_append_footer PARENT_SCOPE)
+endfunction()
+
+# _zelvora_udf_duckdb_forms(<name> <function> <entry> <table>): the
+# function's item of the extension's list, with @SQL_NAME@ for its SQL
+# name, and the table of its defaults' texts that the item names (or "").
+function(_zelvora_udf_duckdb_forms name function entry table)
+  zelvora_udf_arguments_of(${name} ${function} duckdb arguments)
+  if("${arguments}" STREQUAL "")
+    set(${entry} "ZELVORA_UDF_DUCKDB_AS(${function}, \"@SQL_NAME@\")"
+        PARENT_SCOPE)
+    set(${table} "" PARENT_SCOPE)
+    return()
+  endif()
+  set(required "")
+  set(blob 0)
+  set(texts "")
+  set(index 0)
+  foreach(argument IN LISTS arguments)
+    zelvora_udf_argument("${argument}" arg_name families default has_default)
+    if("blob" IN_LIST families)
+      math(EXPR blob "${blob} | (1 << ${index})")
+    endif()
+    if(has_default)
+      if("${required}" STREQUAL "")
+        set(required ${index})
+      endif()
+      string(REPLACE "\\" "\\\\" default "${default}")
+      string(REPLACE "\"" "\\\"" default "${default}")
+      list(APPEND texts "\"${default}\"")
+    else()
+      list(APPEND texts "nullptr")
+    endif()
+    math(EXPR index "${index} + 1")
+  endforeach()
+  if("${required}" STREQUAL "")
+    set(required ${index})
+  endif()
+  list(JOIN texts ", " texts)
+  set(${entry} "ZELVORA_UDF_DUCKDB_FORMS(${function}, \"@SQL_NAME@\", ${required}, ${blob}, ${function}_defaults)"
+      PARENT_SCOPE)
+  set(${table} "static const char* const ${function}_defaults[] = {${texts}};\n"
+      PARENT_SCOPE)
 endfunction()
 
 function(zelvora_udf_duckdb_module name functions version)
@@ -79,23 +126,32 @@ function(zelvora_udf_duckdb_module name functions version)
 
   get_property(dir GLOBAL PROPERTY ZELVORA_UDF_${name}_DIR)
   set(entries "")
+  set(tables "")
   set(names "")  # for zelvora_add_udf_tests(): ,FUNCTION=SQL name...
   foreach(function IN LISTS functions)
+    set(sql_name ${function})
     if(DEFINED ZELVORA_DUCKDB_NAME_${function})
-      string(APPEND names ",${function}=${ZELVORA_DUCKDB_NAME_${function}}")
-      list(APPEND entries "ZELVORA_UDF_DUCKDB_AS(${function}, \"${ZELVORA_DUCKDB_NAME_${function}}\")")
-    else()
-      list(APPEND entries "ZELVORA_UDF_DUCKDB(${function})")
+      set(sql_name ${ZELVORA_DUCKDB_NAME_${function}})
+      string(APPEND names ",${function}=${sql_name}")
     endif()
+    _zelvora_udf_duckdb_forms(${name} ${function} entry table)
+    string(REPLACE "@SQL_NAME@" "${sql_name}" entry "${entry}")
+    list(APPEND entries "${entry}")
+    string(APPEND tables "${table}")
   endforeach()
   list(JOIN entries ",\n                             " entries)
   set_property(GLOBAL PROPERTY ZELVORA_UDF_${name}_DUCKDB_NAMES "${names}")
+  set(hooks "")
+  if(DEFINED ZELVORA_DUCKDB_HOOKS_${name})
+    get_filename_component(header ${ZELVORA_DUCKDB_HOOKS_${name}} ABSOLUTE)
+    set(hooks "#include \"${header}\"\n")
+  endif()
   file(GENERATE OUTPUT ${dir}/${name}_duckdb.cc CONTENT
 "// The DuckDB extension ${name}, generated by zelvora_add_udf().
 #define DUCKDB_EXTENSION_NAME ${name}
 #include \"udf/engines/duckdb.h\"
 #include \"${name}_functions.h\"
-
+${hooks}${tables}
 ZELVORA_UDF_DUCKDB_EXTENSION(${entries})
 ")
   set(library ${name}_duckdb_library)

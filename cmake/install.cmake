@@ -10,8 +10,8 @@
 #   library  libjson_array_sort.so in the host engine's UDF directory,
 #            ZELVORA_UDF_DIR
 #   sqlite   the SQLite extension in ZELVORA_SQLITE_DIR
-# The adapters add postgresql, mariadb and duckdb, which the default install
-# leaves out.
+# The engines' modules add postgresql, mariadb and duckdb, which the default
+# install leaves out.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -60,7 +60,7 @@ install(PROGRAMS cmake/engines/run_cases.sh
 # as a host tool, and DuckDB's C extension API headers (MIT-licensed, which
 # no distribution packages) with DuckDB's license beside them, when the
 # build has them.
-install(FILES adapters/duckdb/append_footer.cc
+install(FILES cmake/src/duckdb_append_footer.cc
         DESTINATION ${ZELVORA_CMAKE_DIR}/src COMPONENT sdk
         RENAME duckdb_append_footer.cc)
 set(zelvora_duckdb_headers ${ZELVORA_DUCKDB_CACHE}/1.4.4/include)

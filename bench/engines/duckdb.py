@@ -55,8 +55,12 @@ ELEMENTS = {
 def started(build, data, cpu):
     library = os.path.join(driver.cache_value(build, "ZELVORA_DUCKDB_CACHE"),
                            VERSION, "lib", "libduckdb.so")
-    extension = os.path.join(build, "adapters", "duckdb",
-                             "json_array_sort.duckdb_extension")
+    # The binding's extension lies at the top of the build; 1.0.0's adapter
+    # built it in adapters/duckdb/.
+    extension = os.path.join(build, "json_array_sort.duckdb_extension")
+    if not os.path.exists(extension):
+        extension = os.path.join(build, "adapters", "duckdb",
+                                 "json_array_sort.duckdb_extension")
     yield DuckDB(library, extension, data, cpu)
 
 

@@ -22,7 +22,8 @@
 #   - INSTALLs the extension from the unpacked archive, whose folders must
 #     all hold the build's extension, in DuckDB releases old and new, by the
 #     C API and by the guide's Node program (docs/duckdb.md) on DuckDB's
-#     Node API;
+#     Node API, and upgrades an installed older release in place with FORCE
+#     INSTALL;
 # and at the end purges the packages, checks that none of their files is
 # left, removes the packages that apt-get brought in for them, and puts
 # back the files that were in their places before (a cmake --install's).
@@ -178,7 +179,7 @@ mkdir -p "$repository"
 tar -C "$repository" -xzf "$src/dist/json_array_sort-$RELEASE_VERSION-duckdb-linux_amd64.tar.gz"
 for version in $DUCKDB_VERSIONS; do
   cmp "$repository/v$version/linux_amd64/json_array_sort.duckdb_extension" \
-    "$BUILD_DIR/adapters/duckdb/json_array_sort.duckdb_extension"
+    "$BUILD_DIR/json_array_sort.duckdb_extension"
 done
 echo "ok: the installed modules are the build's"
 
@@ -303,14 +304,29 @@ EOF
   check_logs
 )
 
+# An older release for the upgrade in place: the archive's extension with
+# v0.9.0 in its footer's field of the extension's version, the fifth of its
+# 32-byte fields, 384 bytes from the end (cmake/src/duckdb_append_footer.cc).
+older=$WORK/duckdb/older
+for version in $DUCKDB_CLIENT_VERSIONS; do
+  mkdir -p "$older/v$version/linux_amd64"
+  file=$older/v$version/linux_amd64/json_array_sort.duckdb_extension
+  cp "$repository/v$version/linux_amd64/json_array_sort.duckdb_extension" "$file"
+  at=$(($(stat -c %s "$file") - 384))
+  head -c 32 /dev/zero | dd of="$file" bs=1 seek=$at conv=notrunc status=none
+  printf v0.9.0 | dd of="$file" bs=1 seek=$at conv=notrunc status=none
+done
+
 for version in $DUCKDB_CLIENT_VERSIONS; do
   [ -e "$DUCKDB_CACHE/$version/lib/libduckdb.so" ] ||
     fail "no DuckDB $version in $DUCKDB_CACHE (scripts/fetch_duckdb.sh fetches it)"
-  WORK=$WORK/duckdb DUCKDB_VERSION=v$version REPOSITORY=$repository \
-    SAMPLES_DIR=$src/samples RELEASE_VERSION=$RELEASE_VERSION \
-    LD_LIBRARY_PATH=$DUCKDB_CACHE/$version/lib \
-    "$DUCKDB_SQLTEST" "$here/duckdb.test" || fail "DuckDB $version"
-  echo "ok: DuckDB $version"
+  for test in duckdb duckdb_upgrade; do
+    WORK=$WORK/duckdb DUCKDB_VERSION=v$version REPOSITORY=$repository \
+      OLDER=$older SAMPLES_DIR=$src/samples RELEASE_VERSION=$RELEASE_VERSION \
+      LD_LIBRARY_PATH=$DUCKDB_CACHE/$version/lib \
+      "$DUCKDB_SQLTEST" "$here/$test.test" || fail "DuckDB $version: $test"
+  done
+  echo "ok: DuckDB $version, and an older release upgraded in place"
 done
 
 # The guide's Node program, as a user runs it from the top of the checkout,
