@@ -117,21 +117,6 @@ trap cleanup EXIT
 # install_newer DEB: installs DEB re-packed with a higher Version over the
 # installed package, with apt-get as a user installs a newer one. The next
 # release stands in for itself: this build (dpkg-deb -R, then -b).
-install_newer() {
-  local deb=$1 name newer
-  name=$(dpkg-deb -f "$deb" Package)
-  newer=$(dpkg-deb -f "$deb" Version)+repack1
-  rm -rf "$WORK/newer"
-  dpkg-deb -R "$deb" "$WORK/newer"
-  sed -i "s/^Version: .*/Version: $newer/" "$WORK/newer/DEBIAN/control"
-  dpkg-deb --root-owner-group -Zxz -b "$WORK/newer" \
-    "$WORK/${name}_${newer}_amd64.deb" >/dev/null
-  $sudo apt-get install -y -qq "$WORK/${name}_${newer}_amd64.deb" \
-    >"$WORK/upgrade.log" 2>&1 ||
-    { cat "$WORK/upgrade.log"; fail "apt-get install of $name $newer"; }
-  [ "$(dpkg-query -W -f='${Version}' "$name")" = "$newer" ] ||
-    fail "$name $newer is not what is installed"
-}
 (cd "$src" && $sudo apt-get install -y -qq ./dist/*.deb) >"$WORK/install.log" 2>&1 ||
   { cat "$WORK/install.log"; fail "apt-get install ./dist/*.deb"; }
 
