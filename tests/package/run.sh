@@ -114,9 +114,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# install_newer DEB: installs DEB re-packed with a higher Version over the
-# installed package, with apt-get as a user installs a newer one. The next
-# release stands in for itself: this build (dpkg-deb -R, then -b).
 (cd "$src" && $sudo apt-get install -y -qq ./dist/*.deb) >"$WORK/install.log" 2>&1 ||
   { cat "$WORK/install.log"; fail "apt-get install ./dist/*.deb"; }
 
