@@ -207,6 +207,14 @@ function(_zelvora_udf_arguments name functions arguments)
        CONTENT "${lines}")
 endfunction()
 
+# zelvora_udf_c_string(<text> <variable>): text as a C string literal, in
+# its quotes, for the glue a binding writes.
+function(zelvora_udf_c_string text variable)
+  string(REPLACE "\\" "\\\\" text "${text}")
+  string(REPLACE "\"" "\\\"" text "${text}")
+  set(${variable} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
 # zelvora_udf_arguments_of(<name> <function> <engine> <variable>): the
 # entries of ARGUMENTS for the function in that engine (its own, else the
 # function's), or "" when ARGUMENTS names neither.
@@ -380,9 +388,8 @@ function(_zelvora_udf_describe name functions sources objects)
       endif()
     endforeach()
     if(NOT "${mine}" STREQUAL "")
-      string(REPLACE "\\" "\\\\" quoted "${path}")
-      string(REPLACE "\"" "\\\"" quoted "${quoted}")
-      set(content "#include \"${quoted}\"\n#include \"udf/bindings/signature.h\"\n")
+      zelvora_udf_c_string("${path}" quoted)
+      set(content "#include ${quoted}\n#include \"udf/bindings/signature.h\"\n")
       foreach(function IN LISTS mine)
         string(APPEND content "ZELVORA_UDF_DESCRIBE(${function})\n")
       endforeach()
